@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/framework/dialog.h"
+#include "framework/dialog.h"
 
 class CAboutDlg : public CDialog {
  public:

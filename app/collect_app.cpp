@@ -4,7 +4,6 @@
 #include <exception>
 #include <new>
 
-#include "app/globals.h"
 #include "app/progress_dlg.h"
 #include "app/run_settings.h"
 #include "cfgmgr/cm_api.h"

@@ -3,7 +3,7 @@
 /// progress window while the collection runs, and writes the report file.
 #pragma once
 
-#include "app/framework/win_app.h"
+#include "framework/win_app.h"
 
 /// Exit statuses: the run wrote its report; the command line was wrong; no
 /// report file was written (it could not be made, or no run took place).

@@ -3,10 +3,9 @@
 #include <memory>
 #include <new>
 
-#include "app/globals.h"
 #include "app/progress_dlg.h"
 #include "app/run_settings.h"
-#include "report/archive_time.h"
+#include "archive/archive_time.h"
 #include "report/report.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "app/progress_dlg.h"
 
 #include "app/about_dlg.h"
-#include "app/framework/win_app.h"
 #include "devtree/cm_dev_tree.h"
 #include "devtree/cm_device.h"
+#include "framework/win_app.h"
 #include "resources/resource.h"
 #include "resources/string_table.h"
 

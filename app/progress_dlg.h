@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/collection_run.h"
-#include "app/framework/dialog.h"
 #include "app/progress_sink.h"
+#include "framework/dialog.h"
 #include "win32_api.h"
 
 class CCmDevice;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/framework/win_app.h"
+#include "framework/win_app.h"
 #include "resources/string_table.h"
 
 char g_szReportFile[MAX_PATH];

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "report/archive.h"
-#include "report/mem_file.h"
+#include "archive/archive.h"
+#include "archive/mem_file.h"
 
 namespace {
 

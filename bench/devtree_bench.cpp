@@ -15,11 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "archive/mem_file.h"
 #include "cfgmgr/cm_api.h"
 #include "devtree/cm_dev_tree.h"
 #include "platform/machine/current_machine.h"
-#include "report/mem_file.h"
 
 namespace {
 

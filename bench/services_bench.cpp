@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "archive/archive.h"
+#include "archive/mem_file.h"
 #include "platform/machine/current_machine.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/version_resource.h"
-#include "report/archive.h"
-#include "report/mem_file.h"
 #include "services/scm_service_man.h"
 
 namespace {

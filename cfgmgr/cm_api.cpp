@@ -14,6 +14,8 @@ HRESULT HResultFromError(DWORD error) {
 }
 }  // namespace
 
+CCmApi* g_pCmApi = nullptr;
+
 CCmApi::CCmApi() {
   if (!InitializeCriticalSectionAndSpinCount(&m_cs, 0)) {
     HRESULT hr = HResultFromError(GetLastError());

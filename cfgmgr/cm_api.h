@@ -244,3 +244,8 @@ class CCmApi {
   EntryPoint<decltype(&::SetupCloseFileQueue)> m_epCloseFileQueue;
   EntryPoint<decltype(&::SetupDiDestroyDeviceInfoList)> m_epDestroyDeviceInfoList;
 };
+
+/// The process's binding, made and destroyed by the application object at
+/// start-up and exit; the device tree reads it when it enumerates. Null
+/// until start-up made it.
+extern CCmApi* g_pCmApi;

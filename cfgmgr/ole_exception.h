@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "report/exceptions.h"
+#include "archive/exceptions.h"
 
 class COleException : public CException {
  public:

@@ -3,7 +3,7 @@
 /// name an object already read. A new object there would belong to no one.
 #pragma once
 
-#include "report/archive.h"
+#include "archive/archive.h"
 
 /// Reads a reference to an object the reader does not own (a parent, the
 /// tree); null or an object of class T read before. A new object fails with

@@ -3,8 +3,8 @@
 /// operation a collected object offers.
 #pragma once
 
-#include "report/archive.h"
-#include "report/object.h"
+#include "archive/archive.h"
+#include "archive/object.h"
 #include "win32_api.h"
 
 /// Base of CCmDevice, CCmLogConf, CCmResDes and CCmDevTree.

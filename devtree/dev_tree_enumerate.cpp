@@ -3,7 +3,6 @@
 #include <memory>
 #include <new>
 
-#include "app/globals.h"
 #include "cfgmgr/cm_api.h"
 #include "devtree/cm_dev_tree.h"
 #include "devtree/device_collect.h"

@@ -2,7 +2,7 @@
 /// and to tell that the pass has ended.
 #pragma once
 
-#include "report/object.h"
+#include "archive/object.h"
 #include "win32_api.h"
 
 /// Owns one event handle. Wait results are those of WaitForSingleObject, or

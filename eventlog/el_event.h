@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "report/archive.h"
-#include "report/object.h"
+#include "archive/archive.h"
+#include "archive/object.h"
 #include "win32_api.h"
 
 class CElEventLog;

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "report/archive.h"
-#include "report/archive_time.h"
-#include "report/object.h"
+#include "archive/archive.h"
+#include "archive/archive_time.h"
+#include "archive/object.h"
 #include "win32_api.h"
 
 class CElEvent;

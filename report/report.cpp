@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/framework/win_app.h"
-#include "report/ole_stream_file.h"
+#include "archive/ole_stream_file.h"
+#include "framework/win_app.h"
 
 namespace {
 
@@ -38,6 +38,8 @@ std::string Narrow(const WCHAR* text) {
 }
 
 }  // namespace
+
+CReport* g_pReport = nullptr;
 
 CReport::CReport() {
   m_logSystem.m_strLogName = "System";

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "archive/com_ref.h"
 #include "devtree/cm_dev_tree.h"
 #include "eventlog/el_event_log.h"
-#include "report/com_ref.h"
 #include "services/scm_service_man.h"
 #include "win32_api.h"
 
@@ -52,6 +52,11 @@ class CReport {
   /// Keeps the first reason a stream failed.
   void NoteWriteFailure(HRESULT hr);
 };
+
+/// The process's report container, made and destroyed by the application
+/// object at start-up and exit; the collection run fills it. Null until
+/// start-up made it.
+extern CReport* g_pReport;
 
 /// What a failure to create the report file means, in words ("the folder
 /// does not exist").

@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "report/archive.h"
+#include "archive/archive.h"
 
 IMPLEMENT_SERIAL(CSCMFileVerInfo, CObject, VERSIONABLE_SCHEMA | 1)
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "report/object.h"
+#include "archive/object.h"
 
 class CSCMFileVerInfo : public CObject {
   DECLARE_SERIAL(CSCMFileVerInfo)

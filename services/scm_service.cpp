@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "report/archive.h"
+#include "archive/archive.h"
 #include "services/dependency_list.h"
 #include "services/scm_file_ver_info.h"
 #include "services/scm_service_man.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "report/archive.h"
+#include "archive/archive.h"
 #include "services/scm_file_ver_info.h"
 #include "services/scm_service.h"
 

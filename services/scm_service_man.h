@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "report/object.h"
+#include "archive/object.h"
 #include "services/service_handles.h"
 #include "win32_api.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "report/archive.h"
-#include "report/object.h"
+#include "archive/archive.h"
+#include "archive/object.h"
 #include "win32_api.h"
 
 /// Bytes of the processor block: SYSTEM_INFO as the 32-bit platform lays it

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "app/collection_run.h"
-#include "app/globals.h"
 #include "cfgmgr/cm_api.h"
 #include "platform/machine/current_machine.h"
 #include "report/report.h"

@@ -1,6 +1,6 @@
 #include "tests/app/compound_file_reader.h"
 
-#include "report/com_ref.h"
+#include "archive/com_ref.h"
 
 namespace tov::test {
 

@@ -1,6 +1,6 @@
 #include "tests/app/progress_window.h"
 
-#include "app/framework/win_app.h"
+#include "framework/win_app.h"
 #include "resources/resource.h"
 
 namespace tov::test {

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "archive/exceptions.h"
 #include "platform/posix/src/fault_injection.h"
-#include "report/exceptions.h"
 #include "report/report.h"
 #include "tests/app/compound_file_reader.h"
 #include "tests/app/fake_storage.h"

@@ -14,12 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/framework/win_app.h"
-#include "app/globals.h"
 #include "app/progress_dlg.h"
 #include "app/run_settings.h"
 #include "cfgmgr/cm_api.h"
 #include "devtree/cm_dev_tree.h"
+#include "framework/win_app.h"
 #include "platform/machine/current_machine.h"
 #include "platform/terminal/program_start.h"
 #include "report/report.h"

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "archive/mem_file.h"
 #include "devtree/cm_dev_tree.h"
 #include "devtree/device_collect.h"
-#include "report/mem_file.h"
 #include "tests/devtree/device_machine.h"
 
 using tov::machine::DeviceNode;

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include "archive/mem_file.h"
 #include "devtree/cm_dev_tree.h"
-#include "report/mem_file.h"
 #include "tests/devtree/device_machine.h"
 
 using tov::machine::DeviceNode;

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "archive/mem_file.h"
 #include "devtree/cm_dev_tree.h"
-#include "report/mem_file.h"
 #include "sysinfo/system_info.h"
 #include "tests/devtree/device_machine.h"
 

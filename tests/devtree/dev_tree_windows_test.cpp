@@ -2,11 +2,10 @@
 // version and state, the system record, and a tree that writes and reads back.
 #include <gtest/gtest.h>
 
-#include "app/globals.h"
 #include "cfgmgr/cm_api.h"
 #include "devtree/cm_dev_tree.h"
 #include "sysinfo/system_info.h"
-#include "tests/report/archive_test_support.h"
+#include "tests/archive/archive_test_support.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "devtree/cm_dev_tree.h"
 #include "devtree/cm_log_conf.h"
+#include "tests/archive/archive_test_support.h"
+#include "tests/archive/small_stack_thread.h"
 #include "tests/devtree/devman_fixture.h"
-#include "tests/report/archive_test_support.h"
-#include "tests/report/small_stack_thread.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/globals.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "devtree/cm_dev_tree.h"
 #include "devtree/cm_log_conf.h"
 #include "sysinfo/system_info.h"
+#include "tests/archive/archive_test_support.h"
 #include "tests/devtree/devman_fixture.h"
-#include "tests/report/archive_test_support.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "devtree/cm_log_conf.h"
 #include "devtree/device_collect.h"
+#include "tests/archive/archive_test_support.h"
 #include "tests/devtree/device_machine.h"
-#include "tests/report/archive_test_support.h"
 
 using tov::machine::DeviceNode;
 using tov::machine::Machine;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "archive/mem_file.h"
 #include "eventlog/el_event.h"
 #include "eventlog/el_event_log.h"
-#include "report/mem_file.h"
 
 namespace {
 

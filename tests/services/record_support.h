@@ -1,5 +1,5 @@
 /// Helpers of the service record tests, beside the archive tests' own
-/// (tests/report/archive_test_support.h): records through an archive over
+/// (tests/archive/archive_test_support.h): records through an archive over
 /// memory, strings in their stored form, and small inventories.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include "services/scm_file_ver_info.h"
 #include "services/scm_service.h"
 #include "services/scm_service_man.h"
-#include "tests/report/archive_test_support.h"
+#include "tests/archive/archive_test_support.h"
 
 namespace tov::test {
 

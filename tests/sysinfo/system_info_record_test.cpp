@@ -4,7 +4,7 @@
 #include <numeric>
 
 #include "sysinfo/system_info.h"
-#include "tests/report/archive_test_support.h"
+#include "tests/archive/archive_test_support.h"
 
 namespace {
 

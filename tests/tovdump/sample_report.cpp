@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "archive/archive.h"
+#include "archive/com_ref.h"
+#include "archive/mem_file.h"
 #include "devtree/cm_log_conf.h"
 #include "eventlog/el_event.h"
-#include "report/archive.h"
-#include "report/com_ref.h"
-#include "report/mem_file.h"
 #include "services/scm_file_ver_info.h"
 #include "services/scm_service.h"
 #include "sysinfo/system_info.h"

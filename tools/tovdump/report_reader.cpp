@@ -3,11 +3,11 @@
 #include <fstream>
 #include <new>
 
+#include "archive/archive.h"
+#include "archive/mem_file.h"
+#include "archive/ole_stream_file.h"
 #include "devtree/cm_dev_tree.h"
 #include "eventlog/el_event_log.h"
-#include "report/archive.h"
-#include "report/mem_file.h"
-#include "report/ole_stream_file.h"
 #include "services/scm_service_man.h"
 #include "tools/tovdump/cfb_check.h"
 

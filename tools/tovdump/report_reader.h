@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "report/com_ref.h"
-#include "report/file.h"
-#include "report/object.h"
+#include "archive/com_ref.h"
+#include "archive/file.h"
+#include "archive/object.h"
 #include "tools/tovdump/reader_host.h"
 #include "win32_api.h"
 

@@ -1,6 +1,6 @@
 // The archive's buffer: construction, the slow paths of the value operators,
 // raw blocks, and the end of an archive's life.
-#include "report/archive.h"
+#include "archive/archive.h"
 
 #include <algorithm>
 

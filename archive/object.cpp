@@ -1,5 +1,5 @@
 // CObject and the by-name registry of runtime class records.
-#include "report/object.h"
+#include "archive/object.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "report/ole_stream_file.h"
+#include "archive/ole_stream_file.h"
 
-#include "report/exceptions.h"
+#include "archive/exceptions.h"
 
 COleStreamFile::COleStreamFile(IStream* pStream, std::string strFileName)
     : m_pStream(pStream), m_strFileName(std::move(strFileName)) {}

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "tests/report/archive_test_support.h"
-#include "tests/report/test_records.h"
+#include "tests/archive/archive_test_support.h"
+#include "tests/archive/test_records.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The test program's operator new and delete: malloc and free, plus a note
 // of the largest request while a probe is active.
-#include "tests/report/allocation_probe.h"
+#include "tests/archive/allocation_probe.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // the UTF-16 form, marked by FF FE FF before the length.
 #include <climits>
 
-#include "report/archive.h"
+#include "archive/archive.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Exception messages come from the string table, so the archive's messages and
 // the resource script cannot drift apart.
-#include "report/exceptions.h"
+#include "archive/exceptions.h"
 
 #include "resources/string_table.h"
 

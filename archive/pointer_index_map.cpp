@@ -1,6 +1,6 @@
 // Linear probing over a table kept at most half full: lookups stay within a
 // cache line or two, and nothing is allocated per entry.
-#include "report/pointer_index_map.h"
+#include "archive/pointer_index_map.h"
 
 namespace {
 constexpr unsigned kInitialBits = 6;

@@ -2,8 +2,8 @@
 // load, and lengths that the data cannot hold.
 #include <gtest/gtest.h>
 
-#include "tests/report/allocation_probe.h"
-#include "tests/report/archive_test_support.h"
+#include "tests/archive/allocation_probe.h"
+#include "tests/archive/archive_test_support.h"
 
 namespace {
 

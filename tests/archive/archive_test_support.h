@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "report/archive.h"
+#include "archive/archive.h"
 
 using Bytes = std::vector<BYTE>;
 

@@ -1,10 +1,10 @@
 // Using an archive against its direction, and the messages of archive errors.
 #include <gtest/gtest.h>
 
-#include "report/archive_time.h"
-#include "report/mem_file.h"
-#include "tests/report/archive_test_support.h"
-#include "tests/report/test_records.h"
+#include "archive/archive_time.h"
+#include "archive/mem_file.h"
+#include "tests/archive/archive_test_support.h"
+#include "tests/archive/test_records.h"
 
 namespace {
 

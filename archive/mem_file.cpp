@@ -1,5 +1,5 @@
 // Memory file.
-#include "report/mem_file.h"
+#include "archive/mem_file.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 /// and a duration), stored in an archive as 8 bytes each.
 #pragma once
 
-#include "report/archive.h"
+#include "archive/archive.h"
 
 /// A length of time in seconds.
 class CTimeSpan {

@@ -2,9 +2,9 @@
 // the end of the data, and the end of an archive's life.
 #include <gtest/gtest.h>
 
-#include "report/archive_time.h"
-#include "report/mem_file.h"
-#include "tests/report/archive_test_support.h"
+#include "archive/archive_time.h"
+#include "archive/mem_file.h"
+#include "tests/archive/archive_test_support.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "app/framework/dialog.h"
+#include "framework/dialog.h"
 
 #include <new>
 
-#include "app/framework/win_app.h"
+#include "framework/win_app.h"
 
 CDialog::CDialog(UINT nIDTemplate, HWND hWndParent)
     : m_nIDTemplate(nIDTemplate), m_hWndParent(hWndParent) {}

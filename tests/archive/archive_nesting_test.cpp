@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "tests/report/archive_test_support.h"
-#include "tests/report/small_stack_thread.h"
-#include "tests/report/test_records.h"
+#include "tests/archive/archive_test_support.h"
+#include "tests/archive/small_stack_thread.h"
+#include "tests/archive/test_records.h"
 
 namespace {
 

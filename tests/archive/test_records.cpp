@@ -1,6 +1,6 @@
 // The test records. Chains and trees are deleted iteratively: the deep-graph
 // tests build tens of thousands of elements on a small stack.
-#include "tests/report/test_records.h"
+#include "tests/archive/test_records.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 // Helpers of the archive tests.
-#include "tests/report/archive_test_support.h"
+#include "tests/archive/archive_test_support.h"
 
 #include <cstdio>
 
-#include "report/mem_file.h"
+#include "archive/mem_file.h"
 
 Bytes StoreBytes(const std::function<void(CArchive&)>& fn, UINT nBufSize) {
   CMemFile file;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "report/file.h"
+#include "archive/file.h"
 
 /// A growable byte block with a read/write position.
 class CMemFile : public CFile {

@@ -10,10 +10,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "report/exceptions.h"
-#include "report/file.h"
-#include "report/object.h"
-#include "report/pointer_index_map.h"
+#include "archive/exceptions.h"
+#include "archive/file.h"
+#include "archive/object.h"
+#include "archive/pointer_index_map.h"
 
 namespace archive_detail {
 // bool and wchar_t change width (or meaning) between the Windows and Linux

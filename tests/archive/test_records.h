@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "report/archive.h"
+#include "archive/archive.h"
 
 /// A record of plain fields and no references.
 class TPlain : public CObject {

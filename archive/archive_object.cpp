@@ -2,7 +2,7 @@
 // objects, tail references and the nesting bound.
 #include <memory>
 
-#include "report/archive.h"
+#include "archive/archive.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // A thread with a chosen stack size, made the way the product makes its
 // threads: CreateThread, reserving exactly that much stack.
-#include "tests/report/small_stack_thread.h"
+#include "tests/archive/small_stack_thread.h"
 
 #include <exception>
 #include <stdexcept>

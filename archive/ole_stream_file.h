@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "report/com_ref.h"
-#include "report/file.h"
+#include "archive/com_ref.h"
+#include "archive/file.h"
 #include "win32_api.h"
 
 /// Takes over one reference to an IStream. Write raises CFileException, with
