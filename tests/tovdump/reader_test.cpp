@@ -1,7 +1,9 @@
 // Reading real reports (written by the records' own store code) back to the
 // same values, and the error model: missing streams, files that are not
-// reports, bytes after a record, usage errors, long chains.
+// reports, bytes after a record, usage errors, help and version, long chains.
 #include <gtest/gtest.h>
+
+#include <regex>
 
 #include "eventlog/el_event.h"
 #include "hostile_files.h"
@@ -104,6 +106,31 @@ TEST(ReaderTest, UsageErrorsExitWithTwo) {
     EXPECT_EQ(r.nStatus, 2);
     EXPECT_NE(r.strErr.find("usage: tovdump"), std::string::npos);
     EXPECT_EQ(r.strOut, "");
+  }
+}
+
+// --help and --version answer on standard output with status 0, before any
+// file is needed or opened, also after other options and in a diff.
+TEST(ReaderTest, HelpAndVersionAnswerOnStandardOutput) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* expected;  // regular expression for all of standard output
+  };
+  const char* const kUsage = "usage: tovdump [\\s\\S]*\n +tovdump --help \\| --version\n[\\s\\S]*";
+  const char* const kVersion = "tovdump [0-9]+(\\.[0-9]+)+\n";
+  const std::vector<Case> cases = {
+      {{"--help"}, kUsage},
+      {{"--summary", "--codepage", "65001", "--help", "missing.dat"}, kUsage},
+      {{"diff", "--help"}, kUsage},
+      {{"--version"}, kVersion},
+      {{"--version", "--bogus", "a", "b"}, kVersion},
+      {{"diff", "a", "--version"}, kVersion},
+  };
+  for (const Case& c : cases) {
+    RunResult r = RunCommand(c.args);
+    EXPECT_EQ(r.nStatus, 0) << c.args.back();
+    EXPECT_EQ(r.strErr, "");
+    EXPECT_TRUE(std::regex_match(r.strOut, std::regex(c.expected))) << r.strOut;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "tools/tovdump/tovdump_cli.h"
 
+#include "resources/version_text.h"
 #include "tools/tovdump/json_writer.h"
 #include "tools/tovdump/report_diff.h"
 #include "tools/tovdump/report_json.h"
@@ -13,9 +14,10 @@ namespace {
 constexpr char kUsage[] =
     "usage: tovdump [--json | --summary] [--stream NAME] [--codepage CP] FILE\n"
     "       tovdump diff [--json | --text] [--codepage CP] FILE_A FILE_B\n"
+    "       tovdump --help | --version\n"
     "CP: 1252 (default), 28591, 65001\n";
 
-enum class Mode { kJson, kSummary, kDiffJson, kDiffText };
+enum class Mode { kJson, kSummary, kDiffJson, kDiffText, kHelp, kVersion };
 
 struct Options {
   Mode mode = Mode::kJson;
@@ -35,6 +37,10 @@ bool ParseArgs(const std::vector<std::string>& args, Options& options, std::stri
   for (; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const bool bHasValue = i + 1 < args.size();
+    if (arg == "--help" || arg == "--version") {
+      options.mode = arg == "--help" ? Mode::kHelp : Mode::kVersion;
+      return true;
+    }
     if (arg == "--json") {
       options.mode = bDiff ? Mode::kDiffJson : Mode::kJson;
     } else if (arg == "--summary" && !bDiff) {
@@ -168,6 +174,14 @@ int RunTovdump(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (!ParseArgs(args, options, strError)) {
     err << "tovdump: " << strError << "\n" << kUsage;
     return kExitUsage;
+  }
+  if (options.mode == Mode::kHelp) {
+    out << kUsage;
+    return kExitOk;
+  }
+  if (options.mode == Mode::kVersion) {
+    out << "tovdump " << tov::kProductVersionText << "\n";
+    return kExitOk;
   }
   Run run(options, out, err);
   return options.mode == Mode::kDiffJson || options.mode == Mode::kDiffText ? run.Diff() : run.Dump();
