@@ -19,11 +19,11 @@ struct Field {
 
 // The fields that lie wholly inside the block, from `nBase`.
 template <class Fields>
-void WriteFields(JsonWriter& json, const uint8_t* p, size_t nBytes, const Fields& fields, size_t nBase = 0) {
+void WriteFields(FieldSink& sink, const uint8_t* p, size_t nBytes, const Fields& fields, size_t nBase = 0) {
   for (const Field& f : fields) {
     const size_t nAt = nBase + f.nOffset;
     if (nAt + f.nWidth > nBytes) continue;
-    json.Key(f.pszKey).Uint(f.nWidth == 2 ? Le16(p + nAt) : f.nWidth == 4 ? Le32(p + nAt) : Le64(p + nAt));
+    sink.Uint(f.pszKey, f.nWidth == 2 ? Le16(p + nAt) : f.nWidth == 4 ? Le32(p + nAt) : Le64(p + nAt));
   }
 }
 
@@ -130,8 +130,8 @@ std::string SidText(const uint8_t* pSid, size_t nBytes) {
   return text;
 }
 
-void WriteSystemInfoBlock(JsonWriter& json, const uint8_t* p, size_t n) {
-  WriteFields(json, p, n,
+void WriteSystemInfoBlock(FieldSink& sink, const uint8_t* p, size_t n) {
+  WriteFields(sink, p, n,
               std::initializer_list<Field>{{"processor_architecture", 0, 2},
                {"page_size", 4, 4},
                {"minimum_application_address", 8, 4},
@@ -142,11 +142,11 @@ void WriteSystemInfoBlock(JsonWriter& json, const uint8_t* p, size_t n) {
                {"allocation_granularity", 28, 4},
                {"processor_level", 32, 2},
                {"processor_revision", 34, 2}});
-  json.Key("hex").Hex(p, n);
+  sink.Hex("hex", p, n);
 }
 
-void WriteVersionInfoBlock(JsonWriter& json, const uint8_t* p, size_t n) {
-  WriteFields(json, p, n,
+void WriteVersionInfoBlock(FieldSink& sink, const uint8_t* p, size_t n) {
+  WriteFields(sink, p, n,
               std::initializer_list<Field>{{"size", 0, 4}, {"major_version", 4, 4}, {"minor_version", 8, 4}, {"build_number", 12, 4},
                {"platform_id", 16, 4}});
   std::string strCsd;
@@ -154,28 +154,28 @@ void WriteVersionInfoBlock(JsonWriter& json, const uint8_t* p, size_t n) {
   if (n >= 20) {
     size_t nEnd = n < 148 ? n : 148;
     if (!TextAt(p, nEnd, 20, strCsd)) strCsd.assign(reinterpret_cast<const char*>(p + 20), nEnd - 20);
-    json.Key("csd_version").Text(strCsd);
+    sink.Text("csd_version", strCsd);
   }
-  WriteFields(json, p, n,
+  WriteFields(sink, p, n,
               std::initializer_list<Field>{{"service_pack_major", 148, 2}, {"service_pack_minor", 150, 2}, {"suite_mask", 152, 2}});
   if (n >= 156) {
-    json.Key("product_type").Uint(p[154]);
-    json.Key("reserved").Uint(p[155]);
+    sink.Uint("product_type", p[154]);
+    sink.Uint("reserved", p[155]);
   }
-  json.Key("hex").Hex(p, n);
+  sink.Hex("hex", p, n);
 }
 
-void WriteServiceStatusBlock(JsonWriter& json, const uint8_t* p, size_t n) {
-  WriteFields(json, p, n,
+void WriteServiceStatusBlock(FieldSink& sink, const uint8_t* p, size_t n) {
+  WriteFields(sink, p, n,
               std::initializer_list<Field>{{"service_type", 0, 4}, {"current_state", 4, 4}, {"controls_accepted", 8, 4},
                {"win32_exit_code", 12, 4}, {"service_specific_exit_code", 16, 4}, {"check_point", 20, 4},
                {"wait_hint", 24, 4}});
-  if (n >= 8) json.Key("state").String(ServiceStateName(Le32(p + 4)));
-  json.Key("hex").Hex(p, n);
+  if (n >= 8) sink.String("state", ServiceStateName(Le32(p + 4)));
+  sink.Hex("hex", p, n);
 }
 
-void WriteEventRecordBlock(JsonWriter& json, const uint8_t* p, size_t n) {
-  WriteFields(json, p, n,
+void WriteEventRecordBlock(FieldSink& sink, const uint8_t* p, size_t n) {
+  WriteFields(sink, p, n,
               std::initializer_list<Field>{{"length", 0, 4}, {"record_number", 8, 4}, {"event_id", 20, 4}, {"event_code", 20, 2},
                {"event_type", 24, 2}, {"num_strings", 26, 2}, {"event_category", 28, 2},
                {"string_offset", 36, 4}, {"user_sid_length", 40, 4}, {"user_sid_offset", 44, 4},
@@ -184,52 +184,52 @@ void WriteEventRecordBlock(JsonWriter& json, const uint8_t* p, size_t n) {
   // where that is shorter than the bytes kept.
   if (n >= 56) {
     const size_t nLength = Le32(p) < n ? Le32(p) : n;
-    json.Key("time_generated").String(FormatUtc(Le32(p + 12)));
-    json.Key("time_written").String(FormatUtc(Le32(p + 16)));
-    json.Key("type").String(EventTypeName(Le16(p + 24)));
+    sink.String("time_generated", FormatUtc(Le32(p + 12)));
+    sink.String("time_written", FormatUtc(Le32(p + 16)));
+    sink.String("type", EventTypeName(Le16(p + 24)));
     std::string strSource, strComputer;
     if (TextAt(p, nLength, 56, strSource)) {
-      json.Key("source").Text(strSource);
-      if (TextAt(p, nLength, 56 + strSource.size() + 1, strComputer)) json.Key("computer").Text(strComputer);
+      sink.Text("source", strSource);
+      if (TextAt(p, nLength, 56 + strSource.size() + 1, strComputer)) sink.Text("computer", strComputer);
     }
-    json.Key("strings").BeginArray();
+    sink.BeginList("strings");
     size_t nOffset = Le32(p + 36);
     for (uint32_t i = 0; i < Le16(p + 26); ++i) {
       std::string strInsert;
       if (nOffset >= nLength || !TextAt(p, nLength, nOffset, strInsert)) break;
-      json.Text(strInsert);
+      sink.Text(nullptr, strInsert);
       nOffset += strInsert.size() + 1;
     }
-    json.EndArray();
+    sink.EndList();
     const uint64_t nSidOffset = Le32(p + 44), nSidLength = Le32(p + 40);
     if (nSidLength != 0 && nSidOffset + nSidLength <= nLength) {
       std::string strSid = SidText(p + nSidOffset, static_cast<size_t>(nSidLength));
-      if (!strSid.empty()) json.Key("user_sid").String(strSid);
+      if (!strSid.empty()) sink.String("user_sid", strSid);
     }
     const uint64_t nDataOffset = Le32(p + 52), nDataLength = Le32(p + 48);
     if (nDataLength != 0 && nDataOffset + nDataLength <= nLength) {
-      json.Key("data").Hex(p + nDataOffset, static_cast<size_t>(nDataLength));
+      sink.Hex("data", p + nDataOffset, static_cast<size_t>(nDataLength));
     }
   }
-  json.Key("hex").Hex(p, n);
+  sink.Hex("hex", p, n);
 }
 
-void WriteResourceBlock(JsonWriter& json, uint32_t ulResType, const uint8_t* p, size_t n) {
+void WriteResourceBlock(FieldSink& sink, uint32_t ulResType, const uint8_t* p, size_t n) {
   const ResourceLayout* pLayout = LayoutOf(ulResType);
   if (pLayout != nullptr && n >= pLayout->nHeaderSize) {
-    json.Key("kind").String(pLayout->pszType);
-    WriteFields(json, p, n, pLayout->header);
-    json.Key("ranges").BeginArray();
+    sink.String("kind", pLayout->pszType);
+    WriteFields(sink, p, n, pLayout->header);
+    sink.BeginList("ranges");
     const size_t nRanges = (n - pLayout->nHeaderSize) / pLayout->nRangeSize;
     const size_t nCount = Le32(p) < nRanges ? Le32(p) : nRanges;
     for (size_t i = 0; i < nCount; ++i) {
-      json.BeginObject();
-      WriteFields(json, p, n, pLayout->range, pLayout->nHeaderSize + i * pLayout->nRangeSize);
-      json.EndObject();
+      sink.BeginGroup();
+      WriteFields(sink, p, n, pLayout->range, pLayout->nHeaderSize + i * pLayout->nRangeSize);
+      sink.EndGroup();
     }
-    json.EndArray();
+    sink.EndList();
   }
-  json.Key("hex").Hex(p, n);
+  sink.Hex("hex", p, n);
 }
 
 }  // namespace tovdump

@@ -1,4 +1,4 @@
-/// JSON forms of the byte blocks a report keeps whole, decoded by the
+/// The fields of the byte blocks a report keeps whole, decoded by the
 /// published 32-bit layouts of their structures: the processor block
 /// (SYSTEM_INFO), the version block (OSVERSIONINFOEXA), a service's status
 /// (SERVICE_STATUS), an event record (EVENTLOGRECORD) and the resource
@@ -11,16 +11,16 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/tovdump/json_writer.h"
+#include "tools/tovdump/field_sink.h"
 
 namespace tovdump {
 
-/// Values of an object: the decoded fields, then "hex".
-void WriteSystemInfoBlock(JsonWriter& json, const uint8_t* pBlock, size_t nBytes);
-void WriteVersionInfoBlock(JsonWriter& json, const uint8_t* pBlock, size_t nBytes);
-void WriteServiceStatusBlock(JsonWriter& json, const uint8_t* pBlock, size_t nBytes);
-void WriteEventRecordBlock(JsonWriter& json, const uint8_t* pRecord, size_t nBytes);
-void WriteResourceBlock(JsonWriter& json, uint32_t ulResType, const uint8_t* pData, size_t nBytes);
+/// The decoded fields of a block, then its bytes as "hex".
+void WriteSystemInfoBlock(FieldSink& sink, const uint8_t* pBlock, size_t nBytes);
+void WriteVersionInfoBlock(FieldSink& sink, const uint8_t* pBlock, size_t nBytes);
+void WriteServiceStatusBlock(FieldSink& sink, const uint8_t* pBlock, size_t nBytes);
+void WriteEventRecordBlock(FieldSink& sink, const uint8_t* pRecord, size_t nBytes);
+void WriteResourceBlock(FieldSink& sink, uint32_t ulResType, const uint8_t* pData, size_t nBytes);
 
 /// The name of an event type ("error", "warning", "information",
 /// "audit_success", "audit_failure", "success"), or its number.

@@ -1,8 +1,13 @@
 #include "tools/tovdump/record_fields.h"
 
-#include "devtree/cm_device.h"
+#include "devtree/cm_dev_tree.h"
 #include "eventlog/el_event.h"
+#include "eventlog/el_event_log.h"
+#include "services/scm_file_ver_info.h"
 #include "services/scm_service.h"
+#include "services/scm_service_man.h"
+#include "sysinfo/system_info.h"
+#include "tools/tovdump/raw_blocks.h"
 #include "tools/tovdump/report_json.h"
 
 namespace tovdump {
@@ -11,8 +16,58 @@ namespace {
 
 FieldValue Text(const char* pszKey, const std::string& strValue) { return {pszKey, true, strValue}; }
 FieldValue Number(const char* pszKey, unsigned long long value) { return {pszKey, false, std::to_string(value)}; }
+FieldValue Signed(const char* pszKey, long long value) { return {pszKey, false, std::to_string(value)}; }
 
 }  // namespace
+
+std::vector<FieldValue> DevTreeFields(const CCmDevTree& t) {
+  return {Number("cm_version", t.m_wCmVersion), Number("global_state", t.m_ulGlobalState)};
+}
+
+std::vector<FieldValue> SystemInfoFields(const CSystemInfo& i) {
+  return {Text("computer_name", i.m_strComputerName), Text("windows_dir", i.m_strWindowsDir)};
+}
+
+std::vector<FieldValue> ServiceManFields(const CSCMServiceMan& m) {
+  return {
+      Text("machine_name", m.m_strMachineName),
+      Text("database_name", m.m_strDatabaseName),
+      Number("reserved", m.m_dwReserved),
+      Number("count", m.m_nCount),
+  };
+}
+
+std::vector<FieldValue> VersionInfoFields(const CSCMFileVerInfo& v) {
+  return {
+      Text("file_name", v.m_strFileName),
+      Text("comments", v.m_strComments),
+      Text("internal_name", v.m_strInternalName),
+      Text("product_name", v.m_strProductName),
+      Text("company_name", v.m_strCompanyName),
+      Text("legal_copyright", v.m_strLegalCopyright),
+      Text("product_version", v.m_strProductVersion),
+      Text("file_description", v.m_strFileDescription),
+      Text("legal_trademarks", v.m_strLegalTrademarks),
+      Text("private_build", v.m_strPrivateBuild),
+      Text("file_version", v.m_strFileVersion),
+      Text("original_filename", v.m_strOriginalFilename),
+      Text("special_build", v.m_strSpecialBuild),
+  };
+}
+
+std::vector<FieldValue> EventLogFields(const CElEventLog& l) {
+  // The times are ASCII, so they read the same in every code page.
+  return {
+      Text("server_name", l.m_strServerName),
+      Text("log_name", l.m_strLogName),
+      Text("time_captured", FormatUtc(l.m_timeCaptured.GetTime())),
+      Number("filter", l.m_dwFilter),
+      Text("time_start", FormatUtc(l.m_timeStart.GetTime())),
+      Signed("span_window", l.m_spanWindow.GetTotalSeconds()),
+      Number("max_events", l.m_nMaxEvents),
+      Number("count", l.m_nCount),
+  };
+}
 
 std::vector<FieldValue> DeviceFields(const CCmDevice& d) {
   return {

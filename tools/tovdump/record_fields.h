@@ -1,13 +1,19 @@
 /// The plain fields of the records that the reader compares and prints, as
-/// (key, value) lists: one list per record kind, shared by the JSON output
-/// and by the comparison of two reports, so both name a field alike.
+/// (key, value) lists: one list per record kind, shared by the JSON output,
+/// the comparison of two reports and the fleet tables, so all name a field
+/// alike.
 #pragma once
 
 #include <string>
 #include <vector>
 
+class CCmDevTree;
 class CCmDevice;
+class CSystemInfo;
+class CSCMServiceMan;
 class CSCMService;
+class CSCMFileVerInfo;
+class CElEventLog;
 class CElEvent;
 
 namespace tovdump {
@@ -17,6 +23,18 @@ struct FieldValue {
   bool bText;            // 8-bit text of the report; else a number in decimal
   std::string strValue;
 };
+
+/// The device tree's own numbers (its system record and devices aside).
+std::vector<FieldValue> DevTreeFields(const CCmDevTree& tree);
+/// The system record's texts (its two blocks are decoded in raw_blocks.h).
+std::vector<FieldValue> SystemInfoFields(const CSystemInfo& info);
+/// The service list's own fields (its services aside).
+std::vector<FieldValue> ServiceManFields(const CSCMServiceMan& man);
+/// The texts of a service's version record.
+std::vector<FieldValue> VersionInfoFields(const CSCMFileVerInfo& info);
+/// An event log's own fields (its events aside); times in ISO 8601 UTC,
+/// the span in signed seconds.
+std::vector<FieldValue> EventLogFields(const CElEventLog& log);
 
 /// A device's own fields, without its configurations and tree links.
 std::vector<FieldValue> DeviceFields(const CCmDevice& device);

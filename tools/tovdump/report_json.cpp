@@ -21,15 +21,27 @@ namespace tovdump {
 namespace {
 
 void WriteBlock(JsonWriter& json, const char* pszKey, const BYTE* p, size_t n,
-                void (*pfnWrite)(JsonWriter&, const uint8_t*, size_t)) {
+                void (*pfnWrite)(FieldSink&, const uint8_t*, size_t)) {
   json.Key(pszKey);
   if (p == nullptr) {
     json.Null();
     return;
   }
   json.BeginObject();
-  pfnWrite(json, p, n);
+  JsonFieldSink sink(json);
+  pfnWrite(sink, p, n);
   json.EndObject();
+}
+
+void WriteFieldValues(JsonWriter& json, const std::vector<FieldValue>& fields) {
+  for (const FieldValue& f : fields) {
+    json.Key(f.pszKey);
+    if (f.bText) {
+      json.Text(f.strValue);
+    } else {
+      json.Number(f.strValue);
+    }
+  }
 }
 
 void WriteSystemInfo(JsonWriter& json, const CSystemInfo* pInfo) {
@@ -39,8 +51,7 @@ void WriteSystemInfo(JsonWriter& json, const CSystemInfo* pInfo) {
     return;
   }
   json.BeginObject();
-  json.Key("computer_name").Text(pInfo->m_strComputerName);
-  json.Key("windows_dir").Text(pInfo->m_strWindowsDir);
+  WriteFieldValues(json, SystemInfoFields(*pInfo));
   WriteBlock(json, "system_info", pInfo->m_pSystemInfo.get(), pInfo->m_cbSystemInfo, WriteSystemInfoBlock);
   WriteBlock(json, "version_info", pInfo->m_pVersionInfo.get(), pInfo->m_cbVersionInfo, WriteVersionInfoBlock);
   json.EndObject();
@@ -67,7 +78,8 @@ void WriteLogConfs(JsonWriter& json, const CCmDevice& device) {
           json.Null();
         } else {
           json.BeginObject();
-          WriteResourceBlock(json, pRes->m_ulResType, pRes->m_pData.get(), pRes->m_ulDataSize);
+          JsonFieldSink sink(json);
+          WriteResourceBlock(sink, pRes->m_ulResType, pRes->m_pData.get(), pRes->m_ulDataSize);
           json.EndObject();
         }
         json.EndObject();
@@ -77,17 +89,6 @@ void WriteLogConfs(JsonWriter& json, const CCmDevice& device) {
     }
   }
   json.EndArray();
-}
-
-void WriteFieldValues(JsonWriter& json, const std::vector<FieldValue>& fields) {
-  for (const FieldValue& f : fields) {
-    json.Key(f.pszKey);
-    if (f.bText) {
-      json.Text(f.strValue);
-    } else {
-      json.Number(f.strValue);
-    }
-  }
 }
 
 // The root device and its siblings, each with its subtree in "children".
@@ -112,8 +113,7 @@ void WriteDevices(JsonWriter& json, const CCmDevice* pRoot) {
 }
 
 void WriteDevTree(JsonWriter& json, const CCmDevTree& tree) {
-  json.Key("cm_version").Uint(tree.m_wCmVersion);
-  json.Key("global_state").Uint(tree.m_ulGlobalState);
+  WriteFieldValues(json, DevTreeFields(tree));
   WriteSystemInfo(json, tree.m_pSysInfo);
   WriteDevices(json, tree.m_pRoot);
 }
@@ -125,30 +125,12 @@ void WriteVersionInfo(JsonWriter& json, const CSCMFileVerInfo* pInfo) {
     return;
   }
   json.BeginObject();
-  const std::pair<const char*, const std::string*> texts[] = {
-      {"file_name", &pInfo->m_strFileName},
-      {"comments", &pInfo->m_strComments},
-      {"internal_name", &pInfo->m_strInternalName},
-      {"product_name", &pInfo->m_strProductName},
-      {"company_name", &pInfo->m_strCompanyName},
-      {"legal_copyright", &pInfo->m_strLegalCopyright},
-      {"product_version", &pInfo->m_strProductVersion},
-      {"file_description", &pInfo->m_strFileDescription},
-      {"legal_trademarks", &pInfo->m_strLegalTrademarks},
-      {"private_build", &pInfo->m_strPrivateBuild},
-      {"file_version", &pInfo->m_strFileVersion},
-      {"original_filename", &pInfo->m_strOriginalFilename},
-      {"special_build", &pInfo->m_strSpecialBuild},
-  };
-  for (const auto& [pszKey, pText] : texts) json.Key(pszKey).Text(*pText);
+  WriteFieldValues(json, VersionInfoFields(*pInfo));
   json.EndObject();
 }
 
 void WriteServices(JsonWriter& json, const CSCMServiceMan& man) {
-  json.Key("machine_name").Text(man.m_strMachineName);
-  json.Key("database_name").Text(man.m_strDatabaseName);
-  json.Key("reserved").Uint(man.m_dwReserved);
-  json.Key("count").Uint(man.m_nCount);
+  WriteFieldValues(json, ServiceManFields(man));
   json.Key("services").BeginArray();
   for (const CSCMService* p = man.m_pFirst; p != nullptr; p = p->m_pNext) {
     json.BeginObject();
@@ -162,14 +144,7 @@ void WriteServices(JsonWriter& json, const CSCMServiceMan& man) {
 }
 
 void WriteEventLog(JsonWriter& json, const CElEventLog& log) {
-  json.Key("server_name").Text(log.m_strServerName);
-  json.Key("log_name").Text(log.m_strLogName);
-  json.Key("time_captured").String(FormatUtc(log.m_timeCaptured.GetTime()));
-  json.Key("filter").Uint(log.m_dwFilter);
-  json.Key("time_start").String(FormatUtc(log.m_timeStart.GetTime()));
-  json.Key("span_window").Int(log.m_spanWindow.GetTotalSeconds());
-  json.Key("max_events").Uint(log.m_nMaxEvents);
-  json.Key("count").Uint(log.m_nCount);
+  WriteFieldValues(json, EventLogFields(log));
   json.Key("events").BeginArray();
   for (const CElEvent* p = log.m_pFirst; p != nullptr; p = p->m_pNext) {
     json.BeginObject();
@@ -178,7 +153,8 @@ void WriteEventLog(JsonWriter& json, const CElEventLog& log) {
       json.Null();
     } else {
       json.BeginObject();
-      WriteEventRecordBlock(json, p->m_pRecord, Le32(p->m_pRecord));
+      JsonFieldSink sink(json);
+      WriteEventRecordBlock(sink, p->m_pRecord, Le32(p->m_pRecord));
       json.EndObject();
     }
     WriteFieldValues(json, EventTextFields(*p));
