@@ -5,7 +5,8 @@
 
 namespace tovdump {
 
-JsonWriter::JsonWriter(std::ostream& out, CodePage codePage) : m_out(out), m_codePage(codePage) {
+JsonWriter::JsonWriter(std::ostream& out, CodePage codePage, JsonLayout layout)
+    : m_out(out), m_codePage(codePage), m_layout(layout) {
   m_buffer.reserve(kFlushAt + 4096);
 }
 
@@ -22,7 +23,18 @@ void JsonWriter::Finish() {
   m_out.flush();
 }
 
+void JsonWriter::EndLine() {
+  m_buffer += '\n';
+  if (m_buffer.size() >= kFlushAt) Drain();
+}
+
+void JsonWriter::Flush() {
+  Drain();
+  m_out.flush();
+}
+
 void JsonWriter::NewLine() {
+  if (m_layout == JsonLayout::kOneLine) return;
   // Indentation stops growing at kMaxIndent levels, so a deep tree costs
   // output in proportion to its size, not to its depth squared.
   m_buffer += '\n';

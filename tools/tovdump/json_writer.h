@@ -14,9 +14,13 @@
 
 namespace tovdump {
 
+/// Indented for people to read, or each top-level value on one line (JSON
+/// lines, and JSON held in a column).
+enum class JsonLayout { kIndented, kOneLine };
+
 class JsonWriter {
  public:
-  JsonWriter(std::ostream& out, CodePage codePage);
+  JsonWriter(std::ostream& out, CodePage codePage, JsonLayout layout = JsonLayout::kIndented);
   /// Writes what is still buffered.
   ~JsonWriter();
   JsonWriter(const JsonWriter&) = delete;
@@ -44,6 +48,10 @@ class JsonWriter {
 
   /// Writes the buffer out; at the end of the document, a newline first.
   void Finish();
+  /// Ends a line of JSON lines (after a top-level value).
+  void EndLine();
+  /// Writes the buffer out and flushes the stream.
+  void Flush();
 
  private:
   void BeforeValue();
@@ -61,6 +69,7 @@ class JsonWriter {
   static constexpr size_t kMaxIndent = 64;
   std::ostream& m_out;
   CodePage m_codePage;
+  JsonLayout m_layout;
   std::string m_buffer;
   // Per open container: whether it has a member yet.
   std::vector<bool> m_hasMember;

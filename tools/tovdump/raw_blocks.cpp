@@ -103,6 +103,16 @@ std::string FormatUtc(int64_t nSeconds) {
   return text;
 }
 
+std::string HexText(const uint8_t* p, size_t n) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(2 * n, '0');
+  for (size_t i = 0; i < n; ++i) {
+    text[2 * i] = kDigits[p[i] >> 4];
+    text[2 * i + 1] = kDigits[p[i] & 0xF];
+  }
+  return text;
+}
+
 std::string EventTypeName(uint16_t wType) {
   switch (wType) {
     case 0: return "success";

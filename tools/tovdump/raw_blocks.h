@@ -33,6 +33,9 @@ std::string FormatUtc(int64_t nSeconds);
 /// bytes do not hold a whole one.
 std::string SidText(const uint8_t* pSid, size_t nBytes);
 
+/// Bytes as lower-case hex digits.
+std::string HexText(const uint8_t* pBytes, size_t nCount);
+
 /// Little-endian reads from a block.
 inline uint32_t Le32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;

@@ -1,9 +1,11 @@
 /// What the reader needs of its platform beside the storage calls: a file
-/// name in the form StgOpenStorage takes, and the code page in which the
+/// name in the form StgOpenStorage takes, the code page in which the
 /// archive turns UTF-16 texts into 8-bit ones (the output's code page, so
-/// they decode back to the same characters).
+/// they decode back to the same characters), and a file's hash.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -27,6 +29,10 @@ class ReaderHost {
   /// call, as one line (libgsf's warnings on Linux; nothing on Windows, whose
   /// storage calls only return error codes); empty when it said nothing.
   std::string TakeStorageMessages();
+
+  /// The SHA-256 of the bytes as 64 lower-case hex digits; empty when the
+  /// platform could not compute it.
+  static std::string Sha256Hex(const uint8_t* pBytes, size_t nCount);
 
  private:
   struct State;

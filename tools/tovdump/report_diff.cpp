@@ -15,13 +15,6 @@ namespace tovdump {
 
 namespace {
 
-std::string HexText(const BYTE* p, size_t n) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (size_t i = 0; i < n; ++i) text += {kDigits[p[i] >> 4], kDigits[p[i] & 0xF]};
-  return text;
-}
-
 // Keys that occur more than once (two devices with one instance ID in a
 // damaged tree) get "#2", "#3", ... so that every item keeps a key.
 void MakeKeysUnique(std::vector<DiffItem>& items) {

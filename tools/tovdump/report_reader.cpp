@@ -64,7 +64,7 @@ const StreamSpec* FindReportStream(const std::string& strName) {
   return nullptr;
 }
 
-bool ReportReader::Open(const std::string& strPath, std::string& strError) {
+bool ReportReader::Open(const std::string& strPath, std::string& strError, std::string* pHash) {
   {
     // The whole file is read for the check and let go before any stream is
     // loaded, so it does not add to the peak.
@@ -85,6 +85,13 @@ bool ReportReader::Open(const std::string& strPath, std::string& strError) {
       return false;
     }
     m_nFileSize = file.size();
+    if (pHash != nullptr) {
+      *pHash = ReaderHost::Sha256Hex(file.data(), file.size());
+      if (pHash->empty()) {
+        strError = "cannot compute the hash of the file";
+        return false;
+      }
+    }
     CfbCheckResult check = CheckCompoundFile(file);
     if (check.verdict == CfbCheckResult::kNotCompoundFile) {
       strError = "not a compound file";

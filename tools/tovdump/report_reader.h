@@ -46,7 +46,10 @@ class ReportReader {
 
   /// Reads and checks the file at strPath and opens its storage. False, with
   /// the reason, when the file cannot be read as a compound file at all.
-  bool Open(const std::string& strPath, std::string& strError);
+  /// With pHash, the SHA-256 of the file's bytes is put there (hex) as soon
+  /// as they are read, also when the file then turns out not to be a report;
+  /// it stays empty when the file cannot be read.
+  bool Open(const std::string& strPath, std::string& strError, std::string* pHash = nullptr);
 
   /// Loads one stream of the open file. When it fails, what the storage layer
   /// said on its own about the file and the stream is part of its problem.

@@ -1,6 +1,7 @@
 #include "tools/tovdump/tovdump_cli.h"
 
 #include "resources/version_text.h"
+#include "tools/tovdump/export_cli.h"
 #include "tools/tovdump/json_writer.h"
 #include "tools/tovdump/report_diff.h"
 #include "tools/tovdump/report_json.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr char kUsage[] =
     "usage: tovdump [--json | --summary] [--stream NAME] [--codepage CP] FILE\n"
     "       tovdump diff [--json | --text] [--codepage CP] FILE_A FILE_B\n"
+    "       tovdump export (--sqlite DB | --format=jsonl DIR) [--codepage CP] FILE...\n"
     "       tovdump --help | --version\n"
     "CP: 1252 (default), 28591, 65001\n";
 
@@ -169,6 +171,7 @@ class Run {
 }  // namespace
 
 int RunTovdump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (!args.empty() && args[0] == "export") return RunExport({args.begin() + 1, args.end()}, out, err);
   Options options;
   std::string strError;
   if (!ParseArgs(args, options, strError)) {

@@ -79,6 +79,13 @@ std::basic_string<WCHAR> ReaderHost::StorageName(const std::string& strPath) con
   return name;
 }
 
+std::string ReaderHost::Sha256Hex(const uint8_t* pBytes, size_t nCount) {
+  // GLib's checksum gives lower-case hex digits.
+  std::unique_ptr<gchar, decltype(&g_free)> hex(g_compute_checksum_for_data(G_CHECKSUM_SHA256, pBytes, nCount),
+                                                 &g_free);
+  return hex != nullptr ? std::string(hex.get()) : std::string();
+}
+
 std::string ReaderHost::TakeStorageMessages() {
   std::string text;
   text.swap(m_pState->collected);
