@@ -37,6 +37,21 @@ TEST(ReaderTest, EveryStreamLoadsBackToTheBytesItWasWrittenFrom) {
   }
 }
 
+TEST(ReaderTest, TheHashOfAFileIsItsSha256) {
+  const struct {
+    std::string strBytes;
+    const char* pszHash;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReaderHost::Sha256Hex(reinterpret_cast<const uint8_t*>(c.strBytes.data()), c.strBytes.size()), c.pszHash)
+        << c.strBytes.size() << " bytes";
+  }
+}
+
 TEST(ReaderTest, AMissingStreamIsNamedAndTheOthersAreStillPrinted) {
   auto report = MakeSampleReport();
   const std::vector<Stream> all = StoreReport(*report);

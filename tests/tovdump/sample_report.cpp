@@ -140,6 +140,16 @@ void FillServices(CSCMServiceMan& man) {
   man.m_nCount = 2;
 }
 
+void FillLog(CElEventLog& log, const char* pszName) {
+  log.m_strLogName = pszName;
+  log.m_timeCaptured = CTime(1765425000);
+  log.m_dwFilter = EL_RECENT | EL_MAX_COUNT;
+  log.m_spanWindow = CTimeSpan(10 * 86400);
+  log.m_nMaxEvents = 200;
+}
+
+}  // namespace
+
 void AddEvent(CElEventLog& log, std::vector<BYTE> record, const std::string& strMessage) {
   auto* p = new CElEvent;
   p->m_pLog = &log;
@@ -152,16 +162,6 @@ void AddEvent(CElEventLog& log, std::vector<BYTE> record, const std::string& str
   log.m_pLast = p;
   ++log.m_nCount;
 }
-
-void FillLog(CElEventLog& log, const char* pszName) {
-  log.m_strLogName = pszName;
-  log.m_timeCaptured = CTime(1765425000);
-  log.m_dwFilter = EL_RECENT | EL_MAX_COUNT;
-  log.m_spanWindow = CTimeSpan(10 * 86400);
-  log.m_nMaxEvents = 200;
-}
-
-}  // namespace
 
 std::vector<BYTE> MakeEventRecord(DWORD nRecord, DWORD nTime, DWORD dwEventId, WORD wType,
                                   const std::string& strSource, const std::vector<std::string>& strings) {

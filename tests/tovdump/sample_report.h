@@ -35,6 +35,10 @@ std::unique_ptr<SampleReport> MakeSampleReport(size_t nDevices = 4);
 std::vector<BYTE> MakeEventRecord(DWORD nRecord, DWORD nTime, DWORD dwEventId, WORD wType,
                                   const std::string& strSource, const std::vector<std::string>& strings);
 
+/// Appends an event with this record and message (and the SYSTEM account)
+/// to the end of the log, the oldest end.
+void AddEvent(CElEventLog& log, std::vector<BYTE> record, const std::string& strMessage);
+
 /// The record of pObject as its stream holds it.
 std::vector<BYTE> StoreObject(CObject& object);
 
