@@ -34,7 +34,8 @@ class FleetJsonLinesTest : public ::testing::Test {
   }
   std::vector<std::string> Table(const char* pszTable) { return FileLines(dir + "/" + pszTable + ".jsonl"); }
 
-  const std::string dir = ScratchPath("jsonl_dir");
+  // Named by the test, as ctest runs the cases side by side.
+  const std::string dir = ScratchPath(TestName() + "_dir");
 };
 
 TEST_F(FleetJsonLinesTest, AFolderKeepsEachReportOnceAcrossRuns) {

@@ -113,8 +113,9 @@ class FleetSqliteTest : public ::testing::Test {
     return path;
   }
 
-  const std::string db = ScratchPath("fleet_db");
-  const std::string dir = ScratchPath("fleet_dir");
+  // Named by the test, as ctest runs the cases side by side.
+  const std::string db = ScratchPath(TestName() + "_db");
+  const std::string dir = ScratchPath(TestName() + "_dir");
 };
 
 TEST_F(FleetSqliteTest, EveryRowHoldsTheFieldsOfItsJsonObject) {

@@ -2,6 +2,8 @@
 // tovdump run on a file with its output and status collected.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +11,9 @@
 #include "tools/tovdump/tovdump_cli.h"
 
 namespace tovdump::test {
+
+/// The name of the running test, for scratch files of its own.
+inline std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
 /// A path for a scratch file called strName in the current directory.
 inline std::string ScratchPath(const std::string& strName) { return "tovdump_test_" + strName + ".tov"; }
