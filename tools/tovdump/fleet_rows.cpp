@@ -57,11 +57,11 @@ class FleetRows::BlockSink final : public FieldSink {
   }
   void Text(const char* pszKey, std::string_view strBytes) override {
     if (m_nDepth != 0) return m_listJson.Text(pszKey, strBytes);
-    Set(pszKey, FleetValue::kText, std::string(strBytes));
+    Set(pszKey, FleetValue::kText, strBytes);
   }
   void String(const char* pszKey, std::string_view strUtf8) override {
     if (m_nDepth != 0) return m_listJson.String(pszKey, strUtf8);
-    Set(pszKey, FleetValue::kString, std::string(strUtf8));
+    Set(pszKey, FleetValue::kString, strUtf8);
   }
   void Hex(const char* pszKey, const uint8_t* p, size_t n) override {
     if (m_nDepth != 0) return m_listJson.Hex(pszKey, p, n);
@@ -83,11 +83,11 @@ class FleetRows::BlockSink final : public FieldSink {
   void EndGroup() override { m_listJson.EndGroup(); }
 
  private:
-  void Set(const char* pszKey, FleetValue::Kind kind, std::string strValue) {
+  void Set(const char* pszKey, FleetValue::Kind kind, std::string_view strValue) {
     auto found = m_columns.find(pszKey);
     // A key without a column would be data lost without a word.
     if (found == m_columns.end()) throw std::logic_error(std::string("no column for the key ") + pszKey);
-    m_row[found->second] = {kind, std::move(strValue)};
+    m_row[found->second].Set(kind, strValue);
   }
 
   FleetRows& m_rows;
@@ -119,7 +119,7 @@ FleetRow& FleetRows::Start(FleetTable table) {
   FleetRow& row = m_rows[table];
   row.resize(FleetTableOf(table).columns.size());
   for (FleetValue& value : row) value.kind = FleetValue::kNull;
-  row[0] = {FleetValue::kString, m_strReportId};
+  row[0].Set(FleetValue::kString, m_strReportId);
   return row;
 }
 
@@ -129,7 +129,7 @@ void FleetRows::Put(FleetTable table, const std::vector<FieldValue>& fields) {
   for (const FieldValue& f : fields) {
     const int nColumn = spec.Find(f.pszKey);
     if (nColumn < 0) throw std::logic_error(std::string("no column for the key ") + f.pszKey);
-    row[nColumn] = {f.bText ? FleetValue::kText : FleetValue::kNumber, f.strValue};
+    row[nColumn].Set(f.bText ? FleetValue::kText : FleetValue::kNumber, f.strValue);
   }
 }
 
@@ -137,8 +137,8 @@ void FleetRows::PutNumber(FleetTable table, const char* pszColumn, unsigned long
   Put(table, {{pszColumn, false, std::to_string(value)}});
 }
 
-void FleetRows::PutString(FleetTable table, const char* pszColumn, std::string strValue) {
-  m_rows[table][FleetTableOf(table).Find(pszColumn)] = {FleetValue::kString, std::move(strValue)};
+void FleetRows::PutString(FleetTable table, const char* pszColumn, std::string_view strValue) {
+  m_rows[table][FleetTableOf(table).Find(pszColumn)].Set(FleetValue::kString, strValue);
 }
 
 void FleetRows::BeginReport(const std::string& strReportId, const std::string& strFile) {
@@ -253,7 +253,8 @@ void FleetRows::AddList(FleetTable table, const char* pszColumn, const std::stri
     if (nEnd > nStart) {
       FleetRow& row = Start(table);
       PutNumber(table, "device_index", nIndex);
-      row[FleetTableOf(table).Find(pszColumn)] = {FleetValue::kText, strList.substr(nStart, nEnd - nStart)};
+      row[FleetTableOf(table).Find(pszColumn)].Set(FleetValue::kText,
+                                                   std::string_view(strList).substr(nStart, nEnd - nStart));
       Emit(table);
     }
     nStart = nEnd + 1;

@@ -28,6 +28,11 @@ struct FleetValue {
   enum Kind { kNull, kNumber, kText, kString };
   Kind kind = kNull;
   std::string str;
+  /// Keeps the text's room, as rows are filled again and again.
+  void Set(Kind k, std::string_view s) {
+    kind = k;
+    str.assign(s.data(), s.size());
+  }
 };
 /// The values of one row, in the order of its table's columns.
 using FleetRow = std::vector<FleetValue>;
@@ -70,7 +75,7 @@ class FleetRows {
   FleetRow& Start(FleetTable table);
   void Put(FleetTable table, const std::vector<FieldValue>& fields);
   void PutNumber(FleetTable table, const char* pszColumn, unsigned long long value);
-  void PutString(FleetTable table, const char* pszColumn, std::string strValue);
+  void PutString(FleetTable table, const char* pszColumn, std::string_view strValue);
   void Emit(FleetTable table) { m_sink.AddRow(table, m_rows[table]); }
 
   void AddDevTree(const CCmDevTree& tree);

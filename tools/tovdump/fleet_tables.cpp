@@ -162,19 +162,15 @@ const FleetTableSpec& FleetTableOf(FleetTable table) {
 
 const std::vector<FleetIndex>& FleetIndexes() {
   static const std::vector<FleetIndex> indexes = {
-      {"reports_by_computer", kReportsTable, "computer_name"},
-      {"streams_of_report", kStreamsTable, "report_id, stream"},
-      {"devices_with_problem", kDevicesTable, "problem, report_id"},
-      {"devices_of_report", kDevicesTable, "report_id, device_index"},
-      {"hardware_ids_by_id", kHardwareIdsTable, "hardware_id"},
-      {"driver_files_by_file", kDriverFilesTable, "driver_file"},
-      {"log_confs_of_device", kLogConfsTable, "report_id, device_index"},
-      {"resources_of_device", kResourcesTable, "report_id, device_index"},
-      {"services_by_name", kServicesTable, "service_name, report_id"},
-      {"services_by_start_and_state", kServicesTable, "start_type, current_state"},
-      {"services_by_image_file", kServicesTable, "original_filename"},
-      {"events_by_code", kEventsTable, "event_code, log"},
-      {"events_of_report", kEventsTable, "report_id, log"},
+      {"reports_by_computer", kReportsTable, "computer_name"},                  // a computer's reports
+      {"streams_of_report", kStreamsTable, "report_id, stream"},                // ... and when each was taken
+      {"devices_with_problem", kDevicesTable, "problem"},                       // problem 10 on a hardware ID
+      {"hardware_ids_by_id", kHardwareIdsTable, "hardware_id, report_id, device_index"},
+      {"devices_of_report", kDevicesTable, "report_id, device_index"},          // devices that came or went
+      {"services_of_report", kServicesTable, "report_id, service_name"},        // services that changed
+      {"services_by_start_and_state", kServicesTable, "start_type, current_state"},  // automatic, stopped
+      {"services_by_image_file", kServicesTable, "original_filename"},          // a driver file's versions
+      {"events_by_code", kEventsTable, "event_code, log"},                      // crashes, event 7000
   };
   return indexes;
 }

@@ -2,9 +2,7 @@
 // marked as ours by its application id and carries the tables' version in
 // its user version; anything else is refused before a byte of it is
 // changed. Rows go in through one prepared statement per table, a report
-// per transaction. The log is written ahead (WAL) and synced at
-// checkpoints: a report whose transaction was lost in a power failure is
-// simply added again by the next run, which finds it missing.
+// per transaction, each committed to disk before the next begins.
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -54,7 +52,10 @@ class SqliteFleet final : public FleetSink {
     // Another export into the same database waits for this one's report.
     sqlite3_busy_timeout(m_db, 30000);
     if (!CheckOrCreate(strError)) return false;
-    if (!Exec("PRAGMA journal_mode = WAL") || !Exec("PRAGMA synchronous = NORMAL")) {
+    // A report's pages are appended, so the rollback journal holds little,
+    // where a log written ahead would write every page twice.
+    if (!Exec("PRAGMA journal_mode = TRUNCATE") || !Exec("PRAGMA synchronous = NORMAL") ||
+        !Exec("PRAGMA cache_size = -65536")) {
       strError = m_strError;
       return false;
     }
@@ -93,7 +94,6 @@ class SqliteFleet final : public FleetSink {
     for (size_t i = 0; i < row.size(); ++i) Bind(p, static_cast<int>(i), row[i]);
     if (sqlite3_step(p) != SQLITE_DONE) Fail();
     sqlite3_reset(p);
-    sqlite3_clear_bindings(p);
   }
 
   bool EndReport() override {
