@@ -252,6 +252,18 @@ def linux_report():
     removed = "services: 0 added, %d removed, 0 changed" % len(summary["services"])
     if removed not in wine:
         fail("diff without %r:\n%s" % (removed, wine))
+    # Both reports exported as JSON lines: the same rows from both builds,
+    # the reports' identities (their hashes) included.
+    if native_dump():
+        for runner, program, folder in (([WINE_RUN], DUMP_EXE, "jsonl-wine"), ([], native_dump(), "jsonl-linux")):
+            done = subprocess.run([*runner, program, "export", "--format=jsonl", folder, "linux.dat", "fewer.dat"],
+                                  capture_output=True, timeout=600)
+            if done.returncode != 0:
+                fail("the export failed: %s" % done.stderr.decode(errors="replace"))
+        for name in sorted(os.listdir("jsonl-linux")):
+            with open(os.path.join("jsonl-linux", name), "rb") as a, open(os.path.join("jsonl-wine", name), "rb") as b:
+                if a.read() != b.read():
+                    fail("the export's %s differs between the builds" % name)
 
 
 SCENARIOS = {f.__name__: f for f in (run_with_about, usage_box, owner_window, linux_report)}
