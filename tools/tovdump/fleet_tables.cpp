@@ -164,11 +164,14 @@ const std::vector<FleetIndex>& FleetIndexes() {
   static const std::vector<FleetIndex> indexes = {
       {"reports_by_computer", kReportsTable, "computer_name"},                  // a computer's reports
       {"streams_of_report", kStreamsTable, "report_id, stream"},                // ... and when each was taken
-      {"devices_with_problem", kDevicesTable, "problem"},                       // problem 10 on a hardware ID
+      // Covering where a question reads many rows, so it never visits the
+      // wide rows themselves.
+      {"devices_with_problem", kDevicesTable, "problem, report_id, device_index, device_id"},  // problem 10 on an ID
       {"hardware_ids_by_id", kHardwareIdsTable, "hardware_id, report_id, device_index"},
       {"devices_of_report", kDevicesTable, "report_id, device_index"},          // devices that came or went
       {"services_of_report", kServicesTable, "report_id, service_name"},        // services that changed
-      {"services_by_start_and_state", kServicesTable, "start_type, current_state"},  // automatic, stopped
+      {"services_by_start_and_state", kServicesTable, "start_type, current_state, report_id, service_name"},
+      // ... automatic and stopped
       {"services_by_image_file", kServicesTable, "original_filename"},          // a driver file's versions
       {"events_by_code", kEventsTable, "event_code, log"},                      // crashes, event 7000
   };
