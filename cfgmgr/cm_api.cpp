@@ -177,8 +177,8 @@ HSPFILEQ CCmApi::SetupOpenFileQueue() {
 
 BOOL CCmApi::SetupDiCallClassInstaller(DI_FUNCTION InstallFunction, HDEVINFO DeviceInfoSet,
                                        PSP_DEVINFO_DATA DeviceInfoData) {
-  return Call(m_hSetupApi, m_epCallClassInstaller, "SetupDiCallClassInstaller", BOOL{FALSE},
-              InstallFunction, DeviceInfoSet, DeviceInfoData);
+  return CallUnguarded(m_hSetupApi, m_epCallClassInstaller, "SetupDiCallClassInstaller",
+                       BOOL{FALSE}, InstallFunction, DeviceInfoSet, DeviceInfoData);
 }
 
 BOOL CCmApi::SetupScanFileQueueA(HSPFILEQ FileQueue, DWORD Flags, HWND Window,

@@ -8,7 +8,8 @@
 ///
 /// A missing library or entry point gives that operation's missing result, and
 /// so does, from its first call on, an entry point that the platform exports
-/// only as an unimplemented stub (stub_guard.h):
+/// only as an unimplemented stub (stub_guard.h; SetupDiCallClassInstaller,
+/// which runs the class installer's code, is called without that guard):
 /// CR_CALL_NOT_IMPLEMENTED for result codes, 0 for CM_Get_Version, FALSE for
 /// the setup operations, INVALID_HANDLE_VALUE for SetupDiCreateDeviceInfoList,
 /// 0 for SetupOpenFileQueue; the operations that return nothing then leave
@@ -175,6 +176,15 @@ class CCmApi {
     if (CallEntryPoint(&Invoke<decltype(call)>, &call)) return result;
     ep.bStub = true;
     return missing;
+  }
+  // Looks the entry point up on first use and calls it without the stub
+  // guard: for an entry point that runs code of others (the class installer
+  // and its co-installers), whose frames a jump back from a stub would skip.
+  template <class Fn, class R, class... Args>
+  R CallUnguarded(HMODULE hLib, EntryPoint<Fn>& ep, const char* name, R missing, Args... args) {
+    Lock lock(&m_cs);
+    if (!Bind(hLib, ep, name)) return missing;
+    return static_cast<R>(ep.pfn(args...));
   }
   // The same for the entry points whose callers read only the out-values.
   template <class Fn, class... Args>

@@ -30,18 +30,28 @@ void InstallHandlerOnce() {
   (void)s_hHandler;
 }
 
+// Makes a jump buffer the thread's guard for one call and puts the outer
+// guard back however the call ends: returning, jumping back, or a C++
+// exception passing through. A guard left behind would send a later stub
+// into a frame that no longer exists.
+class GuardScope {
+ public:
+  explicit GuardScope(jmp_buf* pGuard) : m_pOuter(t_pGuard) { t_pGuard = pGuard; }
+  ~GuardScope() { t_pGuard = m_pOuter; }
+  GuardScope(const GuardScope&) = delete;
+  GuardScope& operator=(const GuardScope&) = delete;
+
+ private:
+  jmp_buf* const m_pOuter;
+};
+
 }  // namespace
 
 bool CallEntryPoint(void (*pfnCall)(void*), void* pContext) {
   InstallHandlerOnce();
   jmp_buf guard;
-  jmp_buf* pOuter = t_pGuard;
-  if (setjmp(guard) != 0) {
-    t_pGuard = pOuter;
-    return false;
-  }
-  t_pGuard = &guard;
+  GuardScope scope(&guard);
+  if (setjmp(guard) != 0) return false;
   pfnCall(pContext);
-  t_pGuard = pOuter;
   return true;
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csetjmp>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +50,41 @@ TEST(StubGuard, OtherExceptionsAreLeftToTheirHandlers) {
     caught = true;
   }
   EXPECT_TRUE(caught);
+}
+
+// The test's own last-chance handler: takes a stub's exception that no
+// guard claimed back to the test that raised it.
+thread_local jmp_buf* t_pUnclaimed = nullptr;
+LONG CALLBACK TakeUnclaimedStub(EXCEPTION_POINTERS* pInfo) {
+  if (pInfo->ExceptionRecord->ExceptionCode == 0x80000100 && t_pUnclaimed != nullptr) {
+    longjmp(*t_pUnclaimed, 1);
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+TEST(StubGuard, AnExceptionThroughAGuardedCallLeavesNoGuardBehind) {
+  bool caught = false;
+  try {
+    CallEntryPoint([](void*) { throw std::runtime_error("not a stub"); }, nullptr);
+  } catch (const std::runtime_error&) {
+    caught = true;
+  }
+  ASSERT_TRUE(caught);
+  // A stub raised outside any guarded call must pass the guard's handler by:
+  // a guard left behind would jump into the frame of the call that ended.
+  PVOID hHandler = AddVectoredExceptionHandler(0, TakeUnclaimedStub);
+  ASSERT_NE(hHandler, nullptr);
+  jmp_buf unclaimed;
+  volatile bool bReachedTheTest = false;
+  t_pUnclaimed = &unclaimed;
+  if (setjmp(unclaimed) == 0) {
+    RaiseAsAStub(nullptr);
+  } else {
+    bReachedTheTest = true;
+  }
+  t_pUnclaimed = nullptr;
+  RemoveVectoredExceptionHandler(hHandler);
+  EXPECT_TRUE(bReachedTheTest);
 }
 
 UINT CALLBACK StopScan(PVOID, UINT, UINT_PTR, UINT_PTR) { return 1; }
