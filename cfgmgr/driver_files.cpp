@@ -105,7 +105,9 @@ BOOL CCmApi::GetDriverFiles(DEVINST dnDevInst, char* pszOut, size_t cbOut) {
 
 BOOL CCmApi::GetDriverFileList(DEVINST dnDevInst, char* pszList) {
   pszList[0] = '\0';
-  if (!GetServiceImagePath(dnDevInst, pszList, kDriverFileListSize)) {
+  // An empty image path (an "ImagePath" value holding no text) is no path:
+  // the queued files then stand alone, without a line feed in front.
+  if (!GetServiceImagePath(dnDevInst, pszList, kDriverFileListSize) || pszList[0] == '\0') {
     GetDriverFiles(dnDevInst, pszList, kDriverFileListSize);
     return pszList[0] != '\0';
   }
@@ -113,5 +115,5 @@ BOOL CCmApi::GetDriverFileList(DEVINST dnDevInst, char* pszList) {
   if (GetDriverFiles(dnDevInst, szFiles, sizeof szFiles)) {
     MergeDriverFiles(pszList, kDriverFileListSize, szFiles);
   }
-  return TRUE;
+  return pszList[0] != '\0';
 }

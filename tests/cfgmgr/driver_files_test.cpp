@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/cfgmgr/device_machine.h"
@@ -126,6 +128,26 @@ TEST(GetDriverFileList, WithNeitherServiceNorFilesIsFalseAndEmpty) {
   EXPECT_FALSE(list.ok);
   EXPECT_EQ(list.text, "");
   ExpectHandlesReleasedOnce(am);
+}
+
+TEST(GetDriverFileList, AnEmptyServiceImagePathIsNoPath) {
+  struct Case {
+    std::initializer_list<std::string_view> files;
+    BOOL ok;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{"C:\\W\\a.sys", "C:\\W\\b.dll"}, TRUE, "C:\\W\\a.sys\nC:\\W\\b.dll"},
+      {{}, FALSE, ""},
+  };
+  for (const Case& c : cases) {
+    AdapterMachine am(c.files);
+    am.m.Registry().Key(kAdapterServiceKey).Sz("ImagePath", "");
+    ListResult list = FileList(am);
+    EXPECT_EQ(list.ok, c.ok) << c.text;
+    EXPECT_EQ(list.text, c.text);
+    ExpectHandlesReleasedOnce(am);
+  }
 }
 
 TEST(GetDriverFiles, IncludesDriversExcludedFromSelectionAndInstallsNothing) {
