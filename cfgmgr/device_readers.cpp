@@ -62,7 +62,10 @@ BOOL CCmApi::GetDevNodeClassName(DEVINST dnDevInst, PathBuffer& szName) {
   GUID guid{};
   if (!GetDevNodeClassGuid(dnDevInst, &guid)) return FALSE;
   ULONG ulLength = MAX_PATH;
-  if (CM_Get_Class_NameA(&guid, szName, &ulLength, 0) != CR_SUCCESS) {
+  // A name is taken only with its NUL inside the buffer; whatever a library
+  // answers, the field never reads past it.
+  if (CM_Get_Class_NameA(&guid, szName, &ulLength, 0) != CR_SUCCESS ||
+      std::memchr(szName, '\0', MAX_PATH) == nullptr) {
     szName[0] = '\0';
     return FALSE;
   }

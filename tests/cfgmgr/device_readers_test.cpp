@@ -105,6 +105,14 @@ TEST_F(DeviceReaders, ClassGuidAndNameComeFromTheParsedClassGuidProperty) {
   EXPECT_FALSE(api_.GetDevNodeClassName(no_class, name));
   EXPECT_EQ(am_.m.Calls("CM_Get_Class_NameA"), 1);
 
+  // A class name is read with its NUL in the 260-byte buffer or not at all.
+  am_.m.Devices().Class(kNetClassGuid).Name(std::string(MAX_PATH - 1, 'N'));
+  ASSERT_TRUE(api_.GetDevNodeClassName(Adapter(), name));
+  EXPECT_EQ(std::string(name), std::string(MAX_PATH - 1, 'N'));
+  am_.m.Devices().Class(kNetClassGuid).Name(std::string(MAX_PATH, 'N'));
+  EXPECT_FALSE(api_.GetDevNodeClassName(Adapter(), name));
+  EXPECT_STREQ(name, "");
+
   // A class without characteristics, and an unknown class.
   GUID unknown{};
   EXPECT_FALSE(GetClassCharacteristics(api_, &unknown, &characteristics));
