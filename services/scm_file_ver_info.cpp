@@ -60,13 +60,14 @@ BOOL CSCMFileVerInfo::Load(const std::string& strPath) {
     std::memcpy(&wCodePage, static_cast<const BYTE*>(pTranslation) + sizeof(WORD), sizeof(WORD));
   }
   for (const VersionValueName& value : kValueNames) {
-    QueryVersionString(this->*value.pMember, pData.get(), value.pszName, wLang, wCodePage);
+    QueryVersionString(this->*value.pMember, pData.get(), cbData, value.pszName, wLang, wCodePage);
   }
   return TRUE;
 }
 
 BOOL CSCMFileVerInfo::QueryVersionString(std::string& strMember, const void* pVerData,
-                                         const char* pszName, WORD wLang, WORD wCodePage) {
+                                         DWORD cbVerData, const char* pszName, WORD wLang,
+                                         WORD wCodePage) {
   char szSubBlock[MAX_PATH];
   int nLength = std::snprintf(szSubBlock, sizeof szSubBlock, "\\StringFileInfo\\%04x%04x\\%s",
                               wLang, wCodePage, pszName);
@@ -74,9 +75,21 @@ BOOL CSCMFileVerInfo::QueryVersionString(std::string& strMember, const void* pVe
   LPVOID pValue = nullptr;
   UINT cchValue = 0;
   if (!VerQueryValueA(pVerData, szSubBlock, &pValue, &cchValue) || pValue == nullptr) return FALSE;
-  // The text ends at its NUL or at the length given, whichever comes first.
+  // The text is the whole NUL-terminated string. The length given is not where
+  // it ends: it counts the stored UTF-16 units, which a text in a multi-byte
+  // code page outgrows, and some resources record it short. It only bounds
+  // the search for the NUL where nothing better does: a text in the version
+  // data has its NUL before the data's end, or it is no text.
   const char* pszValue = static_cast<const char*>(pValue);
-  strMember.assign(pszValue, strnlen(pszValue, cchValue));
+  const char* pszDataBegin = static_cast<const char*>(pVerData);
+  const char* pszDataEnd = pszDataBegin + cbVerData;
+  if (pszValue < pszDataBegin || pszValue >= pszDataEnd) {
+    strMember.assign(pszValue, strnlen(pszValue, cchValue));
+    return TRUE;
+  }
+  const void* pNul = std::memchr(pszValue, '\0', static_cast<size_t>(pszDataEnd - pszValue));
+  if (pNul == nullptr) return FALSE;
+  strMember.assign(pszValue, static_cast<const char*>(pNul));
   return TRUE;
 }
 

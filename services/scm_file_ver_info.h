@@ -17,9 +17,10 @@ class CSCMFileVerInfo : public CObject {
   BOOL Load(const std::string& strPath);
 
   /// Fills strMember with the value pszName of the string table for wLang and
-  /// wCodePage in the version data pVerData; TRUE when the value exists.
-  BOOL QueryVersionString(std::string& strMember, const void* pVerData, const char* pszName,
-                          WORD wLang, WORD wCodePage);
+  /// wCodePage in the version data pVerData of cbVerData bytes; TRUE when the
+  /// value exists as a text whose NUL lies within the data.
+  BOOL QueryVersionString(std::string& strMember, const void* pVerData, DWORD cbVerData,
+                          const char* pszName, WORD wLang, WORD wCodePage);
 
   void Serialize(CArchive& ar) override;
 

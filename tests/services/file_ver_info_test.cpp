@@ -2,6 +2,7 @@
 // which string table is read, and which value lands in which member.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/machine/current_machine.h"
@@ -91,18 +92,32 @@ TEST(FileVerInfoLoad, StringTableChosenByTheTranslationTable) {
   }
 }
 
-TEST(FileVerInfoLoad, TextsComeInTheMachinesCodePage) {
-  Machine m;
-  m.File(kFile).VersionBlock(VersionResource()
-                                 .String("040904b0", "LegalCopyright", "\xC2\xA9 Example Corp")
-                                 .String("040904b0", "Comments", "")
-                                 .Build());
-  ScopedMachine use(m);
-  CSCMFileVerInfo info;
-  ASSERT_TRUE(info.Load(kFile));
-  EXPECT_EQ(info.m_strLegalCopyright, "\xA9 Example Corp");  // Windows-1252
-  EXPECT_EQ(info.m_strComments, "");
-  EXPECT_EQ(info.m_strProductName, "");
+TEST(FileVerInfoLoad, TextsComeWholeInTheMachinesCodePage) {
+  // The length the platform gives for a text counts its UTF-16 units; a text
+  // with several multi-byte characters is longer than that in UTF-8.
+  struct Case {
+    uint32_t code_page;
+    const char* stored;  // UTF-8
+    const char* read;    // in the code page
+  };
+  const Case cases[] = {
+      {1252, "\xC2\xA9 Example Corp", "\xA9 Example Corp"},
+      {65001, "Gr\xC3\xB6\xC3\x9F" "e AG", "Gr\xC3\xB6\xC3\x9F" "e AG"},
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    m.AnsiCodePage(c.code_page);
+    m.File(kFile).VersionBlock(VersionResource()
+                                   .String("040904b0", "CompanyName", c.stored)
+                                   .String("040904b0", "Comments", "")
+                                   .Build());
+    ScopedMachine use(m);
+    CSCMFileVerInfo info;
+    ASSERT_TRUE(info.Load(kFile)) << c.stored;
+    EXPECT_EQ(info.m_strCompanyName, c.read) << c.code_page;
+    EXPECT_EQ(info.m_strComments, "");
+    EXPECT_EQ(info.m_strProductName, "");
+  }
 }
 
 }  // namespace

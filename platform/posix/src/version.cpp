@@ -1,7 +1,8 @@
 // Version resources of the machine's files. GetFileVersionInfoA hands out the
 // file's block followed by as many bytes again: VerQueryValueA converts a text
 // value into that room, at the same offset the UTF-16 text has in the block,
-// so every text has a place of its own that lives as long as the buffer.
+// so every text has a place of its own that lives as long as the buffer. The
+// length it reports for a text is the one the block records.
 #include <cstring>
 #include <string>
 
@@ -96,6 +97,9 @@ BOOL VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, PUINT
     text[n] = '\0';
   }
   *lplpBuffer = text;
-  if (puLen != nullptr) *puLen = static_cast<UINT>(std::char_traits<char>::length(text) + 1);
+  // A text's length is that of its stored form, the UTF-16 units the block
+  // records (with the NUL), not that of the converted text, which in a
+  // multi-byte code page may be longer.
+  if (puLen != nullptr) *puLen = static_cast<UINT>(value->size / 2);
   return TRUE;
 }
