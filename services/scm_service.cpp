@@ -20,14 +20,18 @@ constexpr DWORD kValueBufferSize = 260;
 
 // Reads value pszName of hKey as text into strValue when the read succeeds.
 // The type is not looked at; the text ends at its first NUL or, for data
-// stored without one, at the data's end.
+// stored without one, at the data's end. As for every registry text the
+// program reads, a value that does not fit in the buffer with its terminator
+// (also 260 bytes stored without a NUL) is a failed read: strValue stays as it was.
 void ReadRegistryText(HKEY hKey, const char* pszName, std::string& strValue) {
   BYTE data[kValueBufferSize];
   DWORD cbData = sizeof data;
   DWORD dwType = 0;
   if (RegQueryValueExA(hKey, pszName, nullptr, &dwType, data, &cbData) != ERROR_SUCCESS) return;
   const char* pszText = reinterpret_cast<const char*>(data);
-  strValue.assign(pszText, strnlen(pszText, std::min<DWORD>(cbData, sizeof data)));
+  size_t cchText = strnlen(pszText, std::min<DWORD>(cbData, sizeof data));
+  if (cchText == sizeof data) return;
+  strValue.assign(pszText, cchText);
 }
 
 }  // namespace

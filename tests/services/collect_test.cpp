@@ -233,6 +233,10 @@ TEST(Collect, RegistryValues) {
   m.AddService("NoNul").Key().Raw("Description", REG_SZ, {'a', 'b', 'c'});
   m.AddService("FullValue").Key().Sz("Description", std::string(259, 'f'));
   m.AddService("Oversized").Key().Sz("Description", std::string(260, 'o'));
+  // 260 bytes without a NUL leave no room for one: the member stays as it was.
+  m.AddService("Unterminated").ImagePath("C:\\config.exe").Key()
+      .Raw("Description", REG_SZ, std::vector<uint8_t>(260, 'u'))
+      .Raw("ImagePath", REG_EXPAND_SZ, std::vector<uint8_t>(260, 'q'));
   CSCMServiceMan man;
   CollectFrom(m, man);
   EXPECT_EQ(FindService(man, "LongPath")->m_strBinaryPathName, "C:\\short.exe");
@@ -243,6 +247,8 @@ TEST(Collect, RegistryValues) {
   EXPECT_EQ(FindService(man, "NoNul")->m_strDescription, "abc");
   EXPECT_EQ(FindService(man, "FullValue")->m_strDescription, std::string(259, 'f'));
   EXPECT_EQ(FindService(man, "Oversized")->m_strDescription, "");
+  EXPECT_EQ(FindService(man, "Unterminated")->m_strDescription, "");
+  EXPECT_EQ(FindService(man, "Unterminated")->m_strBinaryPathName, "C:\\config.exe");
   EXPECT_EQ(m.OpenHandles(), 0);
 }
 
