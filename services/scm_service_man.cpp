@@ -24,6 +24,12 @@ BOOL CSCMServiceMan::Collect(std::unique_ptr<BYTE[]> pBuffer) {
                                     m_strDatabaseName.empty() ? nullptr : m_strDatabaseName.c_str(),
                                     GENERIC_READ));
   if (!m_hSCManager) return FALSE;
+  // The manager is open only while Collect runs, also when memory running
+  // out ends it early: the inventory outlives the collection by far.
+  struct CloseOnExit {
+    ScopedServiceHandle& hManager;
+    ~CloseOnExit() { hManager.reset(); }
+  } closeOnExit{m_hSCManager};
   auto* pEntries = reinterpret_cast<LPENUM_SERVICE_STATUSA>(pBuffer.get());
   DWORD dwResume = 0;
   DWORD cbNeeded = 0;
@@ -42,7 +48,6 @@ BOOL CSCMServiceMan::Collect(std::unique_ptr<BYTE[]> pBuffer) {
     AddServices(nReturned, pEntries);
     if (bResult) break;
   }
-  m_hSCManager.reset();
   return bResult;
 }
 

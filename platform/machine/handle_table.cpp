@@ -15,10 +15,14 @@ uintptr_t HandleTable::Open(HandleKind kind, std::shared_ptr<HandleObject> objec
   std::lock_guard<std::mutex> lock(mutex_);
   // Multiples of 4, like the platform's own handle values, and below the
   // predefined registry roots (0x80000000 and up) so the two never meet.
+  // Everything that allocates comes before the handle counts as open, so
+  // memory running out leaves no half-made handle behind.
+  Entry entry{kind.name, std::move(object)};
+  int& nOpened = opened_[kind.name];
   uintptr_t handle = next_;
+  open_.emplace(handle, std::move(entry));
   next_ += 4;
-  open_[handle] = Entry{kind.name, std::move(object)};
-  ++opened_[kind.name];
+  ++nOpened;
   return handle;
 }
 

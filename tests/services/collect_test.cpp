@@ -13,6 +13,7 @@
 #include "services/scm_file_ver_info.h"
 #include "services/scm_service.h"
 #include "services/scm_service_man.h"
+#include "tests/platform/allocation_walk.h"
 #include "tests/services/record_support.h"
 #include "win32_api.h"
 
@@ -250,6 +251,28 @@ TEST(Collect, RegistryValues) {
   EXPECT_EQ(FindService(man, "Unterminated")->m_strDescription, "");
   EXPECT_EQ(FindService(man, "Unterminated")->m_strBinaryPathName, "C:\\config.exe");
   EXPECT_EQ(m.OpenHandles(), 0);
+}
+
+TEST(Collect, MemoryRunningOutAnywhereLeavesTheManagerClosed) {
+  Machine m;
+  m.AddService("Dhcp").DisplayName("DHCP Client").Description("Registers addresses").Running();
+  m.AddService("Shared").ShareProcess().ServiceDll("%SystemRoot%\\System32\\shared.dll");
+  m.AddService("disk").KernelDriver().ImagePath("system32\\DRIVERS\\disk.sys");
+  ScopedMachine use(m);
+  std::unique_ptr<CSCMServiceMan> pMan;
+  int nThrown = tov::test::WalkAllocationFailures(
+      [&] {
+        pMan = std::make_unique<CSCMServiceMan>();
+        auto pBuffer = std::make_unique<BYTE[]>(CSCMServiceMan::kEnumBufferSize);
+        pMan->Collect(std::move(pBuffer));
+      },
+      [&](long long n) {
+        // The inventory still lives, with whatever it had collected.
+        EXPECT_FALSE(pMan && pMan->m_hSCManager) << "allocation " << n;
+        EXPECT_EQ(m.OpenHandles(), 0) << "allocation " << n;
+        pMan.reset();
+      });
+  EXPECT_GT(nThrown, 0);
 }
 
 TEST(Collect, KeyPathsThatDoNotFitAreNotRead) {
