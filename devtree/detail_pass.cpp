@@ -24,18 +24,28 @@ void CCmDevTree::StartDetailPass(BOOL bOwnThread) {
 }
 
 unsigned __stdcall CCmDevTree::DetailPassThreadProc(void* pTree) {
-  static_cast<CCmDevTree*>(pTree)->RunDetailPass();
+  // Memory running out ends the pass on this thread, not the process; what
+  // the pass had collected stays.
+  try {
+    static_cast<CCmDevTree*>(pTree)->RunDetailPass();
+  } catch (...) {
+  }
   return 0;
 }
 
 void CCmDevTree::RunDetailPass() {
+  // The pass counts as finished however it ends, so that a writer waiting
+  // for it is never left waiting.
+  struct SetOnExit {
+    CSyncEvent& event;
+    ~SetOnExit() { event.Set(); }
+  } finished{m_evFinished};
   ReportDeviceCount();
   for (CCmDevice* pDevice = m_pRoot; pDevice != nullptr; pDevice = NextDevice(pDevice, m_pRoot)) {
     if (m_evStop.IsSet()) break;
     if (!ReportProgress(PROGRESS_DEVICE_DETAIL, reinterpret_cast<ULONG_PTR>(pDevice))) break;
     CollectDriverFiles(*pDevice);
   }
-  m_evFinished.Set();
 }
 
 void CCmDevTree::StopDetailThread() {

@@ -164,6 +164,12 @@ BOOL CollectDriverFiles(CCmDevice& device) {
     if (!bTaken) Sleep(1);
   }
   if (!bTaken) return FALSE;
+  // The flag is given back however the step ends, memory running out
+  // included: a flag left set would lock the device out of every later pass.
+  struct GiveBack {
+    CCmDevice& device;
+    ~GiveBack() { InterlockedExchange(&device.m_lBusy, FALSE); }
+  } giveBack{device};
 
   BOOL bResult = FALSE;
   if (!device.m_lDetailsCollected) {
@@ -175,6 +181,5 @@ BOOL CollectDriverFiles(CCmDevice& device) {
     InterlockedExchange(&device.m_lDetailsCollected, TRUE);
     bResult = TRUE;
   }
-  InterlockedExchange(&device.m_lBusy, FALSE);
   return bResult;
 }
