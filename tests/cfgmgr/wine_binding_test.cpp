@@ -18,8 +18,16 @@
 
 namespace {
 
-// An entry point of our own that behaves as an unimplemented stub does.
-void RaiseAsAStub(void*) { RaiseException(0x80000100, EXCEPTION_NONCONTINUABLE, 0, nullptr); }
+// An entry point of our own that behaves as an unimplemented stub does: the
+// exception carries the library's and the entry point's names, which Wine
+// prints before any handler sees it.
+void RaiseAsAStub(void*) {
+  static const char kLibrary[] = "test.dll";
+  static const char kEntryPoint[] = "RaiseAsAStub";
+  const ULONG_PTR names[] = {reinterpret_cast<ULONG_PTR>(kLibrary),
+                             reinterpret_cast<ULONG_PTR>(kEntryPoint)};
+  RaiseException(0x80000100, EXCEPTION_NONCONTINUABLE, 2, names);
+}
 
 TEST(StubGuard, AStubRaisingItsExceptionCountsAsMissing) {
   int calls = 0;
