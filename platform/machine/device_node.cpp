@@ -20,6 +20,18 @@ DeviceNode::DeviceNode(DeviceModel& model, std::string instance_id, DeviceNode* 
   handle_ = model_.Register(this);
 }
 
+DeviceNode::~DeviceNode() {
+  // Each node below is taken out of its parent before it is destroyed, so no
+  // destructor reaches a child: a tree may be deeper than the stack allows.
+  std::vector<std::unique_ptr<DeviceNode>> pending = std::move(children_);
+  while (!pending.empty()) {
+    std::unique_ptr<DeviceNode> node = std::move(pending.back());
+    pending.pop_back();
+    for (auto& child : node->children_) pending.push_back(std::move(child));
+    node->children_.clear();
+  }
+}
+
 DeviceNode& DeviceNode::Child(std::string_view instance_id) {
   children_.push_back(std::make_unique<DeviceNode>(model_, std::string(instance_id), this));
   children_.back()->index_in_parent_ = children_.size() - 1;

@@ -59,6 +59,8 @@ class DeviceNode {
  public:
   /// Made by DeviceModel::Root and Child, which give it its handle.
   DeviceNode(DeviceModel& model, std::string instance_id, DeviceNode* parent);
+  /// Destroys the subtree without recursing, however deep it is.
+  ~DeviceNode();
   DeviceNode(const DeviceNode&) = delete;
   DeviceNode& operator=(const DeviceNode&) = delete;
 

@@ -3,6 +3,7 @@
 // packages.
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/machine/fixture_sections.h"
 
@@ -108,11 +109,8 @@ void ParseConfiguration(const FixtureNode& body, DeviceNode& node) {
   }
 }
 
-DeviceNode& AddChild(const FixtureNode& body, DeviceNode& parent);
-
-// Fills `node` from `body`, then adds its children. Fixture trees are a few
-// levels deep, so the recursion follows the document's own nesting.
-void ParseNode(const FixtureNode& body, DeviceNode& node) {
+// Fills `node` from `body`'s own members; ParseTree adds its children.
+void ParseNodeFields(const FixtureNode& body, DeviceNode& node) {
   body.AllowOnly({"id", "properties", "status", "problem", "noStatus", "configurations",
                   "children"});
   if (auto properties = body.Find("properties")) {
@@ -130,9 +128,6 @@ void ParseNode(const FixtureNode& body, DeviceNode& node) {
   if (auto configurations = body.Find("configurations")) {
     for (const FixtureNode& conf : configurations->Elements()) ParseConfiguration(conf, node);
   }
-  if (auto children = body.Find("children")) {
-    for (const FixtureNode& child : children->Elements()) ParseNode(child, AddChild(child, node));
-  }
 }
 
 DeviceNode& AddChild(const FixtureNode& body, DeviceNode& parent) {
@@ -142,6 +137,35 @@ DeviceNode& AddChild(const FixtureNode& body, DeviceNode& parent) {
     return parent.Child(id->Text());
   } catch (const std::invalid_argument& e) {
     body.Fail(e.what());  // another node has this instance ID
+  }
+}
+
+// Fills `root` from `body` and adds the tree below it, in document order,
+// each node filled before the next is added. The walk keeps its own stack of
+// the levels it is in rather than recursing: a fixture may nest deeper than
+// the C++ stack allows.
+void ParseTree(const FixtureNode& body, DeviceNode& root) {
+  struct Level {
+    std::vector<FixtureNode> children;
+    size_t next;
+    DeviceNode* parent;
+  };
+  std::vector<Level> levels;
+  auto enter = [&levels](const FixtureNode& node_body, DeviceNode& node) {
+    ParseNodeFields(node_body, node);
+    if (auto children = node_body.Find("children")) {
+      levels.push_back(Level{children->Elements(), 0, &node});
+    }
+  };
+  enter(body, root);
+  while (!levels.empty()) {
+    Level& top = levels.back();
+    if (top.next == top.children.size()) {
+      levels.pop_back();
+      continue;
+    }
+    FixtureNode child = top.children[top.next++];
+    enter(child, AddChild(child, *top.parent));  // may add a level: `top` is not used after
   }
 }
 
@@ -194,7 +218,7 @@ void ParseDevicesSection(const FixtureNode& section, Machine& machine) {
   if (auto root = section.Find("root")) {
     auto id = root->Find("id");
     if (!id) root->Fail("a device node needs an \"id\"");
-    ParseNode(*root, devices.Root(id->Text()));
+    ParseTree(*root, devices.Root(id->Text()));
   }
   if (auto classes = section.Find("classes")) {
     for (const auto& [guid, body] : classes->Members()) ParseClass(guid, body, devices);

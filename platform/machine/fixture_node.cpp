@@ -30,19 +30,59 @@ int HexDigit(char c) {
   return -1;
 }
 
+// The JSON pointer of `target` within `document`. Nodes keep no path of their
+// own (every level would copy its parent's), so the document is walked for it,
+// with a stack of its own rather than the C++ stack: a fixture may nest as
+// deep as it likes.
+std::string PointerTo(const nlohmann::ordered_json& document, const nlohmann::ordered_json* target) {
+  struct Level {
+    const nlohmann::ordered_json* node;
+    size_t next;  // the index of the next child to visit; the one visited is next - 1
+  };
+  std::vector<Level> levels{{&document, 0}};
+  while (levels.back().node != target) {
+    Level& top = levels.back();
+    const nlohmann::ordered_json& node = *top.node;
+    if (!node.is_structured() || top.next >= node.size()) {
+      levels.pop_back();
+      if (levels.empty()) return "";  // not in the document: cannot happen
+      continue;
+    }
+    size_t index = top.next++;
+    const nlohmann::ordered_json* child =
+        node.is_object() ? &(node.get_ref<const nlohmann::ordered_json::object_t&>().begin() + index)->second
+                         : &node[index];
+    levels.push_back(Level{child, 0});
+  }
+  std::string path;
+  for (size_t i = 0; i + 1 < levels.size(); ++i) {
+    const nlohmann::ordered_json& node = *levels[i].node;
+    size_t index = levels[i].next - 1;
+    path += "/";
+    path += node.is_object()
+                ? PointerToken((node.get_ref<const nlohmann::ordered_json::object_t&>().begin() + index)->first)
+                : std::to_string(index);
+  }
+  return path;
+}
+
 }  // namespace
 
-void FixtureNode::Fail(const std::string& what) const { throw FixtureError(path_, what); }
+std::string FixtureNode::Path() const { return PointerTo(*document_, json_); }
+
+void FixtureNode::Fail(const std::string& what) const { throw FixtureError(Path(), what); }
 
 void FixtureNode::Expect(bool ok, const char* what) const {
   if (!ok) Fail(std::string("expected ") + what + ", found " + json_->type_name());
 }
 
-FixtureNode FixtureNode::Child(const std::string& key, const nlohmann::ordered_json& json) const {
-  return FixtureNode(json, path_ + "/" + PointerToken(key), code_page_);
+FixtureNode FixtureNode::Child(const nlohmann::ordered_json& json) const {
+  FixtureNode child = *this;
+  child.json_ = &json;
+  return child;
 }
 
-std::string FixtureNode::ToCodePage(const std::string& utf8, const std::string& path) const {
+std::string FixtureNode::ToCodePage(const std::string& utf8, const FixtureNode& where) const {
   if (code_page_ == CP_UTF8 || utf8.empty()) return utf8;
   // The parser has checked the UTF-8; what remains is whether every character
   // exists in the machine's code page.
@@ -55,8 +95,8 @@ std::string FixtureNode::ToCodePage(const std::string& utf8, const std::string& 
                    : WideCharToMultiByte(code_page_, 0, wide.data(), wn, out.data(), n, nullptr,
                                          &lossy);
   if (bn <= 0 || lossy) {
-    throw FixtureError(path, "text \"" + utf8 + "\" is not representable in code page " +
-                                 std::to_string(code_page_));
+    where.Fail("text \"" + utf8 + "\" is not representable in code page " +
+               std::to_string(code_page_));
   }
   out.resize(static_cast<size_t>(bn));
   return out;
@@ -64,7 +104,7 @@ std::string FixtureNode::ToCodePage(const std::string& utf8, const std::string& 
 
 std::string FixtureNode::Text() const {
   Expect(json_->is_string(), "a string");
-  return ToCodePage(json_->get<std::string>(), path_);
+  return ToCodePage(json_->get<std::string>(), *this);
 }
 
 std::string FixtureNode::Word() const {
@@ -134,8 +174,8 @@ std::vector<std::pair<std::string, FixtureNode>> FixtureNode::Members() const {
   Expect(json_->is_object(), "an object");
   std::vector<std::pair<std::string, FixtureNode>> members;
   for (const auto& item : json_->items()) {
-    FixtureNode child = Child(item.key(), item.value());
-    members.emplace_back(ToCodePage(item.key(), child.Path()), child);
+    FixtureNode child = Child(item.value());
+    members.emplace_back(ToCodePage(item.key(), child), child);
   }
   return members;
 }
@@ -144,7 +184,7 @@ std::vector<FixtureNode> FixtureNode::Elements() const {
   Expect(json_->is_array(), "an array");
   std::vector<FixtureNode> elements;
   for (size_t i = 0; i < json_->size(); ++i) {
-    elements.push_back(Child(std::to_string(i), (*json_)[i]));
+    elements.push_back(Child((*json_)[i]));
   }
   return elements;
 }
@@ -153,7 +193,7 @@ std::optional<FixtureNode> FixtureNode::Find(std::string_view name) const {
   Expect(json_->is_object(), "an object");
   auto it = json_->find(std::string(name));
   if (it == json_->end()) return std::nullopt;
-  return Child(std::string(name), *it);
+  return Child(*it);
 }
 
 void FixtureNode::AllowOnly(std::initializer_list<std::string_view> allowed) const {
@@ -164,7 +204,7 @@ void FixtureNode::AllowOnly(std::initializer_list<std::string_view> allowed) con
     if (known) continue;
     std::string list;
     for (std::string_view name : allowed) list += (list.empty() ? "" : ", ") + std::string(name);
-    Child(item.key(), item.value()).Fail("unknown member (expected: " + list + ")");
+    Child(item.value()).Fail("unknown member (expected: " + list + ")");
   }
 }
 

@@ -1,7 +1,8 @@
-/// One value of a machine fixture (JSON) together with its JSON path, and the
-/// checked reads the per-domain fixture parsers make of it. Every read that
-/// finds the wrong kind of value throws FixtureError naming the path, so a
-/// parser states what it expects and never checks by hand.
+/// One value of a machine fixture (JSON) within its document, and the checked
+/// reads the per-domain fixture parsers make of it. Every read that finds the
+/// wrong kind of value throws FixtureError naming the value's JSON path, so a
+/// parser states what it expects and never checks by hand. The path is worked
+/// out only for the message, so a node costs the same at any depth.
 #pragma once
 
 #include <cstddef>
@@ -37,11 +38,13 @@ struct NamedValue {
 
 class FixtureNode {
  public:
-  /// `code_page` is the machine's ANSI code page, into which texts are converted.
-  FixtureNode(const nlohmann::ordered_json& json, std::string path, uint32_t code_page)
-      : json_(&json), path_(std::move(path)), code_page_(code_page) {}
+  /// The whole document; `code_page` is the machine's ANSI code page, into
+  /// which texts are converted.
+  FixtureNode(const nlohmann::ordered_json& document, uint32_t code_page)
+      : json_(&document), document_(&document), code_page_(code_page) {}
 
-  const std::string& Path() const { return path_; }
+  /// The JSON pointer of this value ("" for the whole document).
+  std::string Path() const;
   const nlohmann::ordered_json& Json() const { return *json_; }
 
   /// A JSON string, as 8-bit text in the machine's code page.
@@ -77,12 +80,13 @@ class FixtureNode {
   [[noreturn]] void Fail(const std::string& what) const;
 
  private:
-  FixtureNode Child(const std::string& key, const nlohmann::ordered_json& json) const;
-  std::string ToCodePage(const std::string& utf8, const std::string& path) const;
+  FixtureNode Child(const nlohmann::ordered_json& json) const;
+  /// `utf8` in the machine's code page; a character it lacks fails at `where`.
+  std::string ToCodePage(const std::string& utf8, const FixtureNode& where) const;
   void Expect(bool ok, const char* what) const;
 
   const nlohmann::ordered_json* json_;
-  std::string path_;
+  const nlohmann::ordered_json* document_;
   uint32_t code_page_;
 };
 
