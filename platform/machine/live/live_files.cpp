@@ -99,17 +99,27 @@ bool KeepRegular(int fd, struct stat& st) {
   return false;
 }
 
-// The whole of the open file `fd`, which it closes; nothing when a read
-// fails (a sysfs attribute may open and then refuse reading). The text is
-// sized from the file (the PCI ID database is a megabyte or more) and grown
-// geometrically when the file is longer than it says (sysfs gives 4096 bytes
-// for every attribute, /proc files 0).
-std::optional<std::string> ReadWhole(int fd, const struct stat* st) {
-  size_t capacity = st != nullptr && st->st_size > 0 ? static_cast<size_t>(st->st_size) + 1 : 4096;
-  std::string text(capacity, '\0');
+// The whole of the open regular file `fd`, which it closes; nothing when a
+// read fails (a sysfs attribute may open and then refuse reading) or the
+// file holds more than kMaxWholeFile bytes. The text is sized from the file
+// and grown geometrically when the file is longer than it says (sysfs gives
+// 4096 bytes for every attribute, /proc files 0).
+std::optional<std::string> ReadWhole(int fd, const struct stat& st) {
+  size_t size = static_cast<size_t>(st.st_size);
+  if (st.st_size < 0 || size > kMaxWholeFile) {
+    close(fd);
+    return std::nullopt;
+  }
+  std::string text(size > 0 ? size + 1 : 4096, '\0');
   size_t used = 0;
   for (;;) {
-    if (used == text.size()) text.resize(text.size() * 2);
+    if (used == text.size()) {
+      if (used > kMaxWholeFile) {
+        close(fd);
+        return std::nullopt;
+      }
+      text.resize(std::min(text.size() * 2, kMaxWholeFile + 1));
+    }
     ssize_t n = read(fd, text.data() + used, text.size() - used);
     if (n < 0) {
       close(fd);
@@ -123,21 +133,25 @@ std::optional<std::string> ReadWhole(int fd, const struct stat* st) {
   return text;
 }
 
+// Opens a file to read without waiting: a pipe or a device in a captured tree
+// would otherwise block the open itself. Whatever is not a regular file is
+// then refused.
+int OpenToRead(const char* path, int flags = 0) {
+  return open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags);
+}
+
 }  // namespace
 
 std::optional<std::string> ReadDescriptor(int fd) {
-  if (fd < 0) return std::nullopt;
   struct stat st {};
-  return ReadWhole(fd, fstat(fd, &st) == 0 ? &st : nullptr);
+  if (fd < 0 || !KeepRegular(fd, st)) return std::nullopt;
+  return ReadWhole(fd, st);
 }
 
 std::optional<std::string> ReadFile(const LiveRoot& where, std::string_view path) {
   std::optional<std::string> host = HostPath(where, path);
   if (!host) return std::nullopt;
-  int fd = open(host->c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st {};
-  if (fd < 0 || !KeepRegular(fd, st)) return std::nullopt;
-  return ReadWhole(fd, &st);
+  return ReadDescriptor(OpenToRead(host->c_str()));
 }
 
 LineReader::LineReader(LineReader&& other) noexcept
@@ -163,16 +177,16 @@ bool LineReader::Adopt(int fd) {
 
 bool LineReader::Open(const LiveRoot& where, std::string_view path) {
   std::optional<std::string> host = HostPath(where, path);
-  return Adopt(host ? open(host->c_str(), O_RDONLY | O_CLOEXEC) : -1);
+  return Adopt(host ? OpenToRead(host->c_str()) : -1);
 }
 
 bool LineReader::OpenIn(const LiveRoot& where, const std::string& directory, std::string_view name) {
   std::string path = (directory == "/" ? "" : directory) + "/" + std::string(name);
-  int fd = open(where.Path(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = OpenToRead(where.Path(path).c_str(), O_NOFOLLOW);
   if (fd < 0 && errno == ELOOP) {
     // A link is followed inside the root, as ReadFile does.
     std::optional<std::string> host = HostPath(where, path);
-    if (host) fd = open(host->c_str(), O_RDONLY | O_CLOEXEC);
+    if (host) fd = OpenToRead(host->c_str());
   }
   return Adopt(fd);
 }
@@ -183,8 +197,18 @@ bool LineReader::ForEachLine(uint64_t from,
   if (buffer_.size() < kLinePiece) buffer_.resize(kLinePiece);
   uint64_t offset = from;  // where in the file the buffer's first byte is
   size_t kept = 0;         // the start of a line the last piece did not finish
+  bool skipping = false;   // in the rest of a line given cut, up to its '\n'
   for (;;) {
-    if (kept == buffer_.size()) buffer_.resize(buffer_.size() * 2);  // a line longer than the buffer
+    if (kept == buffer_.size()) {  // a line longer than the buffer
+      if (kept < kMaxLine) {
+        buffer_.resize(std::min(buffer_.size() * 2, kMaxLine));
+      } else {
+        if (!line(std::string_view(buffer_.data(), kMaxLine), offset)) return true;
+        offset += kept;
+        kept = 0;
+        skipping = true;
+      }
+    }
     ssize_t n = pread(fd_, buffer_.data() + kept, buffer_.size() - kept,
                       static_cast<off_t>(offset + kept));
     if (n < 0) return false;
@@ -192,6 +216,11 @@ bool LineReader::ForEachLine(uint64_t from,
     const char* begin = buffer_.data();
     const char* end = begin + kept + static_cast<size_t>(n);
     const char* start = begin;
+    if (skipping) {
+      const void* found = std::memchr(start, '\n', static_cast<size_t>(end - start));
+      start = found != nullptr ? static_cast<const char*>(found) + 1 : end;
+      skipping = found == nullptr;
+    }
     while (const void* found = std::memchr(start, '\n', static_cast<size_t>(end - start))) {
       const char* newline = static_cast<const char*>(found);
       if (!line(std::string_view(start, static_cast<size_t>(newline - start)),

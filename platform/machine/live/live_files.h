@@ -4,6 +4,7 @@
 /// ("/lib/systemd/system/x.service") names the captured file, never the host's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,16 +26,25 @@ std::optional<std::string> ResolvePath(const LiveRoot& where, std::string_view p
 /// resolves its links the same way, and far quicker. Nothing for a loop.
 std::optional<std::string> HostPath(const LiveRoot& where, std::string_view path);
 
-/// The whole of the open file `fd`, which it closes; nothing for fd < 0 or
-/// when a read fails (a sysfs attribute may open and then refuse reading).
+/// The most a file read whole may hold: unit files, attribute files of sysfs
+/// and proc, os-release, passwd are a few kilobytes, and /proc/cpuinfo of a
+/// machine of hundreds of processors a megabyte or two.
+constexpr size_t kMaxWholeFile = 16 * 1024 * 1024;
+
+/// The whole of the open file `fd`, which it closes, when it is a regular
+/// file of at most kMaxWholeFile bytes; nothing for fd < 0, for anything else
+/// (a pipe, a device) or when a read fails (a sysfs attribute may open and
+/// then refuse reading).
 std::optional<std::string> ReadDescriptor(int fd);
 
-/// The whole of a regular file; nothing when it cannot be read.
+/// The whole of a regular file of at most kMaxWholeFile bytes; nothing when
+/// it cannot be read. Opening never waits (on a pipe, say).
 std::optional<std::string> ReadFile(const LiveRoot& where, std::string_view path);
 /// Reads regular files line by line, in pieces through a buffer of its own
 /// that serves every file it opens: a package's file list or an ID database
 /// can be megabytes long, and fresh memory that large costs more than the
-/// reading itself.
+/// reading itself. Whatever the file, the buffer stays within kMaxLine plus
+/// one piece: a longer line is given cut to its first kMaxLine bytes.
 class LineReader {
  public:
   LineReader() = default;
@@ -48,6 +58,8 @@ class LineReader {
   /// the directory's components are not looked at again, which saves a
   /// lookup per component when opening many files of one directory.
   bool OpenIn(const LiveRoot& where, const std::string& directory, std::string_view name);
+  static constexpr size_t kMaxLine = 1024 * 1024;
+
   /// Calls `line` with every line (without its '\n') and the offset where it
   /// begins, from the offset `from` on, until `line` answers false or the
   /// file ends. False when no file is open or a read fails.

@@ -70,7 +70,9 @@ bool SysfsFolder::Has(const std::string& name) const {
 
 std::optional<std::string> SysfsFolder::Text(const std::string& name) const {
   if (!Has(name)) return std::nullopt;
-  return ReadDescriptor(openat(fd_, name.c_str(), O_RDONLY | O_CLOEXEC));
+  // Attribute files are regular files, never links: anything else (a pipe, a
+  // link out of a captured tree) reads as nothing, and opening never waits.
+  return ReadDescriptor(openat(fd_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
 }
 
 std::optional<std::string> SysfsFolder::Attribute(const std::string& name) const {
