@@ -34,10 +34,14 @@ class TreeLoader {
 
   void Load() {
     DeviceNode& root = machine_.Devices().Root("HTREE\\ROOT\\0");
-    Walk(SysfsFolder(where_.Path("/sys/devices")), "/devices", nullptr, root, 0);
+    Walk(SysfsFolder(Folder("/sys/devices")), "/devices", nullptr, root, 0);
   }
 
  private:
+  // The host's name of a folder below the root, links resolved inside it; a
+  // name that opens nothing when they loop.
+  std::string Folder(const std::string& path) const { return HostPath(where_, path).value_or(""); }
+
   // Visits the folders in `folder`: a device becomes a child of `node` and
   // its folder is walked with it as the parent; any other folder is walked
   // with the same parent. A "power" folder holds a device's power
@@ -98,10 +102,11 @@ class TreeLoader {
   }
 
   // The ID, or when another device has it already (two subsystems may use one
-  // name), the ID with "&2", "&3", ... appended.
+  // name), the ID with "&2", "&3", ... appended. The next number to try is
+  // kept per ID, so that many devices of one name cost no more than others.
   std::string UniqueId(const std::string& id) {
     if (machine_.Devices().FindById(id) == nullptr) return id;
-    for (int n = 2;; ++n) {
+    for (int& n = next_suffix_.try_emplace(id, 2).first->second;; ++n) {
       std::string candidate = id + "&" + std::to_string(n);
       if (machine_.Devices().FindById(candidate) == nullptr) return candidate;
     }
@@ -131,7 +136,7 @@ class TreeLoader {
   bool BusHasDrivers(const std::string& bus) {
     auto found = bus_has_drivers_.find(bus);
     if (found != bus_has_drivers_.end()) return found->second;
-    SysfsFolder drivers(where_.Path("/sys/bus/" + bus + "/drivers"));
+    SysfsFolder drivers(Folder("/sys/bus/" + bus + "/drivers"));
     bool has = std::any_of(drivers.Entries().begin(), drivers.Entries().end(),
                            [](const SysfsFolder::Entry& e) { return e.is_folder; });
     bus_has_drivers_[bus] = has;
@@ -143,6 +148,7 @@ class TreeLoader {
   IdDatabases ids_;
   std::set<std::string> classes_;
   std::map<std::string, bool> bus_has_drivers_;
+  std::map<std::string, int> next_suffix_;  // ID -> the next number UniqueId tries
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The allocated configuration of a PCI device in the platform's published
 // resource descriptor layouts (32-bit program, packed): the memory and I/O
 // port ranges of its `resource` file and its interrupts.
+#include <algorithm>
 #include <cstdio>
-#include <sstream>
 
 #include "platform/machine/live/live_devices.h"
 #include "platform/machine/live/live_files.h"
@@ -77,19 +77,23 @@ struct Range {
   uint64_t flags = 0;
 };
 
-std::vector<Range> ReadRanges(const std::string& text) {
-  std::vector<Range> ranges;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
+// Calls `take` with each line's range and its line number; an unreadable line
+// gives an empty range and keeps the numbering of the rest. Lines are read in
+// place, so that a long file costs no more than its text.
+template <class Take>
+void ForEachRange(const std::string& text, Take take) {
+  size_t number = 0;
+  for (size_t at = 0; at < text.size(); ++number) {
+    size_t end = std::min(text.find('\n', at), text.size());
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
     Range r;
-    unsigned long long start = 0, end = 0, flags = 0;
-    if (std::sscanf(line.c_str(), "%llx %llx %llx", &start, &end, &flags) == 3) {
-      r = Range{start, end, flags};
+    unsigned long long start = 0, last = 0, flags = 0;
+    if (std::sscanf(line.c_str(), "%llx %llx %llx", &start, &last, &flags) == 3) {
+      r = Range{start, last, flags};
     }
-    ranges.push_back(r);  // an unreadable line keeps the numbering of the rest
+    take(r, number);
   }
-  return ranges;
 }
 
 // The processors an interrupt may go to, as the 32-bit mask of the first 32
@@ -111,26 +115,24 @@ void AddPciResources(const LiveRoot& where, const SysfsDevice& device, DeviceNod
     if (conf == nullptr) conf = &node.LogConf(ALLOC_LOG_CONF);
     conf->Res(type, std::move(data));
   };
-  std::vector<Range> ranges = ReadRanges(device.folder->Text("resource").value_or(""));
-  for (size_t line = 0; line < ranges.size(); ++line) {
-    const Range& r = ranges[line];
+  ForEachRange(device.folder->Text("resource").value_or(""), [&](const Range& r, size_t line) {
     if ((r.flags & (kIoResourceIo | kIoResourceMem)) == 0 ||
         (r.flags & (kIoResourceDisabled | kIoResourceUnset)) != 0 || r.end < r.start ||
         (r.start == 0 && r.end == 0)) {
-      continue;
+      return;
     }
     bool window = line >= kFirstWindowLine;
     if (r.flags & kIoResourceIo) {
       add(ResType_IO, PortDescriptor(r.start, r.end,
                                      fIOD_IO | (window ? fIOD_WINDOW_DECODE : fIOD_PORT_BAR)));
-      continue;
+      return;
     }
     uint32_t flags = window ? fMD_WINDOW_DECODE : fMD_MEMORY_BAR;
     if (line != kRomLine && (r.flags & kIoResourceReadOnly) == 0) flags |= fMD_RAM;
     if (r.end <= 0xFFFFFFFFu) flags |= fMD_32;
     if (r.flags & kIoResourcePrefetch) flags |= fMD_PrefetchAllowed;
     add(ResType_Mem, MemoryDescriptor(r.start, r.end, flags));
-  }
+  });
   // The line interrupt (level-triggered, shared), unless it is one of the
   // message-signalled interrupts (edge-triggered, one device each), which the
   // kernel also reports as the device's interrupt while they are in use.
