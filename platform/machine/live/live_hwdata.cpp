@@ -29,7 +29,7 @@ long HexNumber(std::string_view line, size_t at, size_t digits) {
 
 // The name after the number on a line: from the first non-blank after `skip`
 // characters to the end of the line.
-std::string NameAt(std::string_view line, size_t skip) {
+std::string NameOnLine(std::string_view line, size_t skip) {
   size_t begin = line.find_first_not_of(' ', skip);
   size_t last = line.find_last_not_of(" \r");
   if (begin == std::string_view::npos || last == std::string_view::npos || last < begin) return {};
@@ -44,6 +44,7 @@ IdDatabase IdDatabase::Load(const LiveRoot& where, const std::string& path) {
   // Vendors ("xxxx  name") and PCI classes ("C xx  name") begin unindented
   // lines; every other unindented line starts another list, which is skipped.
   db.file_.ForEachLine(0, [&db](std::string_view line, uint64_t at) {
+    if (at >= kMaxSize) return false;
     if (line.empty() || line[0] == '\t' || line[0] == '#') return true;
     long number = HexNumber(line, 0, 4);
     if (number >= 0) {
@@ -65,38 +66,43 @@ const IdDatabase::Head* IdDatabase::FindHead(const std::vector<Head>& heads, uin
   return found != heads.end() && found->number == number ? &*found : nullptr;
 }
 
-std::string IdDatabase::HeadName(uint64_t at) const {
+std::string IdDatabase::NameAt(uint64_t at, size_t skip) const {
   std::string name;
-  file_.ForEachLine(at, [&name](std::string_view line, uint64_t) {
-    // The number: four digits for a vendor, "C xx" for a class.
-    name = NameAt(line, 4);
+  file_.ForEachLine(at, [&](std::string_view line, uint64_t) {
+    name = NameOnLine(line, skip);
     return false;
   });
   return name;
 }
 
 std::string IdDatabase::FindEntry(uint64_t at, uint32_t number, size_t digits) const {
-  std::string name;
-  bool head = true;
-  file_.ForEachLine(at, [&](std::string_view line, uint64_t) {
-    if (head) {
-      head = false;
+  auto noted = entries_.find(at);
+  if (noted == entries_.end()) {
+    // The entries are the tab-indented lines after the head line, comments
+    // between them allowed; subentries ("\t\t") are not entries.
+    std::vector<Head> entries;
+    bool head = true;
+    file_.ForEachLine(at, [&](std::string_view line, uint64_t line_at) {
+      if (head || (!line.empty() && line[0] == '#')) {
+        head = false;
+        return line_at < kMaxSize;
+      }
+      if (line.empty() || line[0] != '\t' || line_at >= kMaxSize) return false;
+      long entry = line.compare(0, 2, "\t\t") != 0 ? HexNumber(line, 1, digits) : -1;
+      if (entry >= 0) entries.push_back(Head{static_cast<uint32_t>(entry), line_at});
       return true;
-    }
-    if (!line.empty() && line[0] == '#') return true;  // comments may stand between entries
-    if (line.empty() || line[0] != '\t') return false;  // the end of this head's entries
-    if (line.compare(0, 2, "\t\t") != 0 && HexNumber(line, 1, digits) == long{number}) {
-      name = NameAt(line, 1 + digits);
-      return false;
-    }
-    return true;
-  });
-  return name;
+    });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Head& a, const Head& b) { return a.number < b.number; });
+    noted = entries_.emplace(at, std::move(entries)).first;
+  }
+  const Head* entry = FindHead(noted->second, number);
+  return entry ? NameAt(entry->at, 1 + digits) : std::string();
 }
 
 std::string IdDatabase::Vendor(uint16_t vendor) const {
   const Head* head = FindHead(vendors_, vendor);
-  return head ? HeadName(head->at) : std::string();
+  return head ? NameAt(head->at, 4) : std::string();
 }
 
 std::string IdDatabase::Device(uint16_t vendor, uint16_t device) const {
@@ -108,7 +114,7 @@ std::string IdDatabase::ClassName(uint32_t class_code) const {
   const Head* head = FindHead(classes_, class_code >> 16);
   if (head == nullptr) return {};
   std::string subclass = FindEntry(head->at, class_code >> 8 & 0xFF, 2);
-  return subclass.empty() ? HeadName(head->at) : subclass;
+  return subclass.empty() ? NameAt(head->at, 4) : subclass;
 }
 
 }  // namespace tov::machine::live
