@@ -5,9 +5,6 @@
 // gives the machine or one message naming the file and the place.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <functional>
 #include <string>
 
@@ -41,11 +38,7 @@ std::string DeepPath(int levels) {
   return path;
 }
 
-// The bytes of a literal, NULs included, without its terminating NUL.
-template <size_t N>
-std::string Bytes(const char (&text)[N]) {
-  return std::string(text, N - 1);
-}
+using test::LiteralBytes;
 
 int Depth(const Machine& m) {
   int depth = 0;
@@ -112,12 +105,12 @@ TEST(FixtureHostile, CraftedDocumentsGiveTheMachineOrOneMessage) {
        "fixture.json: malformed JSON: parse error at line 1, column 1: syntax error while parsing "
        "value - unexpected end of input; expected '[', '{', or a literal",
        "", nullptr},
-      {"binary bytes", Bytes("\x7f" "ELF\x02\x01\x01\0\0\0"),
+      {"binary bytes", LiteralBytes("\x7f" "ELF\x02\x01\x01\0\0\0"),
        "fixture.json: malformed JSON: parse error at line 1, column 1: syntax error while parsing "
        "value - invalid literal; last read: '\\x7F'",
        "", nullptr},
       {"a NUL inside a name", R"({"computer": {"name": "A\u0000B"}})", "", "",
-       [](const Machine& m) { EXPECT_EQ(m.ComputerName(), Bytes("A\0B")); }},
+       [](const Machine& m) { EXPECT_EQ(m.ComputerName(), LiteralBytes("A\0B")); }},
   };
   Machine threads;  // the platform's threads run on a machine of their own
   ScopedMachine use(threads);
@@ -150,9 +143,8 @@ TEST(FixtureHostile, CraftedDocumentsGiveTheMachineOrOneMessage) {
 // without waiting on a pipe.
 TEST(FixtureHostile, NamesThatAreNotFiles) {
   test::TempTree tree;
-  tree.File("/folder/file.json", "{}").Link("/loop.json", "loop.json");
+  tree.Folder("/folder").Link("/loop.json", "loop.json").Pipe("/pipe.json");
   std::string fifo = tree.Root() + "/pipe.json";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     std::string path;
     std::string message;

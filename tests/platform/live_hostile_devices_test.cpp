@@ -5,10 +5,7 @@
 // devices it can, and nothing of the host's.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -23,20 +20,7 @@ namespace {
 const std::string kPci = "/sys/devices/pci0000:00/0000:00:1f.2";
 const std::string kPciId = "PCI\\VEN_8086&DEV_2922&SUBSYS_00000000&REV_00\\0000:00:1f.2";
 
-// The bytes of a literal, NULs included, without its terminating NUL.
-template <size_t N>
-std::string Bytes(const char (&text)[N]) {
-  return std::string(text, N - 1);
-}
-
-void Pipe(const test::TempTree& tree, const std::string& path) {
-  std::filesystem::create_directories(std::filesystem::path(tree.Root() + path).parent_path());
-  ASSERT_EQ(mkfifo((tree.Root() + path).c_str(), 0600), 0);
-}
-
-void Folder(const test::TempTree& tree, const std::string& path) {
-  std::filesystem::create_directories(tree.Root() + path);
-}
+using test::LiteralBytes;
 
 void AddPci(test::TempTree& tree) {
   tree.File(kPci + "/uevent", "PCI_SLOT_NAME=0000:00:1f.2\n")
@@ -91,7 +75,7 @@ TEST(LiveHostileDevices, CraftedTreesGiveTheDevicesTheyCan) {
       {"an empty uevent, and one of binary bytes without a line end",
        [](test::TempTree& t) {
          t.File("/sys/devices/a/uevent", "")
-             .File("/sys/devices/b/uevent", Bytes("\0\xff=\n=x\nMODALIAS"));
+             .File("/sys/devices/b/uevent", LiteralBytes("\0\xff=\n=x\nMODALIAS"));
        },
        [](const Machine& m) {
          EXPECT_EQ(ChildIds(*m.Devices().Root()), (std::vector<std::string>{"ROOT\\a", "ROOT\\b"}));
@@ -99,9 +83,9 @@ TEST(LiveHostileDevices, CraftedTreesGiveTheDevicesTheyCan) {
        }},
       {"a uevent that is a folder, a pipe or a link out of the root",
        [&host](test::TempTree& t) {
-         Folder(t, "/sys/devices/folder/uevent");
-         Pipe(t, "/sys/devices/pipe/uevent");
-         t.Link("/sys/devices/link/uevent", host.Root() + "/uevent");
+         t.Folder("/sys/devices/folder/uevent")
+             .Pipe("/sys/devices/pipe/uevent")
+             .Link("/sys/devices/link/uevent", host.Root() + "/uevent");
        },
        [](const Machine& m) {
          EXPECT_EQ(ChildIds(*m.Devices().Root()),
@@ -113,8 +97,7 @@ TEST(LiveHostileDevices, CraftedTreesGiveTheDevicesTheyCan) {
       {"a PCI device whose resource file is huge",
        [](test::TempTree& t) {
          AddPci(t);
-         t.File(kPci + "/resource", "");
-         std::filesystem::resize_file(t.Root() + kPci + "/resource", 64ull * 1024 * 1024);
+         t.Sparse(kPci + "/resource", 64ull << 20);
        },
        [](const Machine& m) {
          ASSERT_NE(m.Devices().FindById(kPciId), nullptr);
@@ -123,9 +106,9 @@ TEST(LiveHostileDevices, CraftedTreesGiveTheDevicesTheyCan) {
       {"a PCI device whose resource file is binary and whose vendor is a pipe",
        [](test::TempTree& t) {
          AddPci(t);
-         t.File(kPci + "/resource", Bytes("\x01\x02\0\n0x\n\xff\xff 0x 0x1 0x200"));
+         t.File(kPci + "/resource", LiteralBytes("\x01\x02\0\n0x\n\xff\xff 0x 0x1 0x200"));
          std::filesystem::remove(t.Root() + kPci + "/vendor");
-         Pipe(t, kPci + "/vendor");
+         t.Pipe(kPci + "/vendor");
        },
        [](const Machine& m) {
          const char* id = "PCI\\VEN_0000&DEV_2922&SUBSYS_00000000&REV_00\\0000:00:1f.2";

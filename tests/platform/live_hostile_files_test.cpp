@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -36,18 +34,11 @@ std::vector<LineShape> Shapes(const LiveRoot& where, const std::string& path, bo
   return shapes;
 }
 
-// A file of `size` zero bytes that takes no room on the disk.
-void Sparse(const test::TempTree& tree, const std::string& path, uintmax_t size) {
-  std::filesystem::path full = tree.Root() + path;
-  { std::ofstream create(full); }
-  std::filesystem::resize_file(full, size);
-}
-
 TEST(LiveHostileFiles, EveryReadEndsWithTheTextOrNothing) {
   constexpr size_t kMaxLine = LineReader::kMaxLine;
   test::TempTree tree;
   LiveRoot where{tree.Root()};
-  const std::string binary("\x7f" "ELF\0\xff\n\0\n", 9);
+  const std::string binary = test::LiteralBytes("\x7f" "ELF\0\xff\n\0\n");
   const std::string long_line = std::string(3 * kMaxLine, 'x') + "\nnext";
   tree.File("/empty", "")
       .File("/binary", binary)
@@ -56,11 +47,10 @@ TEST(LiveHostileFiles, EveryReadEndsWithTheTextOrNothing) {
       .File("/etc/passwd", "root:x:0:0::/root:/bin/sh\n")
       .Link("/loop", "loop")
       .Link("/out-of-root", "/etc/passwd")
-      .Link("/up-and-out", "../../../../../etc/passwd");
-  Sparse(tree, "/huge", kMaxWholeFile + 1);
-  Sparse(tree, "/at-the-limit", kMaxWholeFile);
-  std::string fifo = tree.Root() + "/pipe";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+      .Link("/up-and-out", "../../../../../etc/passwd")
+      .Sparse("/huge", kMaxWholeFile + 1)
+      .Sparse("/at-the-limit", kMaxWholeFile)
+      .Pipe("/pipe");
 
   struct Case {
     const char* path;

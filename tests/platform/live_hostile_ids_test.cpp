@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -36,11 +35,7 @@ std::string Ask(const IdDatabase& db, const Lookup& l) {
   return {};
 }
 
-// The bytes of a literal, NULs included, without its terminating NUL.
-template <size_t N>
-std::string Bytes(const char (&text)[N]) {
-  return std::string(text, N - 1);
-}
+using test::LiteralBytes;
 
 TEST(LiveHostileIds, GoodLinesNameWhateverSurroundsThem) {
   // Entries 2000 to afff over and over, then the ones asked for.
@@ -86,9 +81,9 @@ TEST(LiveHostileIds, GoodLinesNameWhateverSurroundsThem) {
         {Lookup::kClass, 0x020000, 0, "Network controller"}}},
       {"binary bytes, CR LF line ends and no final line end",
        [](test::TempTree& t) {
-         t.File(kPath, Bytes("\0\0\xff\xfe\n8086  Intel\0Corp\r\n\t\xff\xff\n\t1234  Dev\r\n1af4  Red Hat"));
+         t.File(kPath, LiteralBytes("\0\0\xff\xfe\n8086  Intel\0Corp\r\n\t\xff\xff\n\t1234  Dev\r\n1af4  Red Hat"));
        },
-       {{Lookup::kVendor, 0x8086, 0, Bytes("Intel\0Corp")},
+       {{Lookup::kVendor, 0x8086, 0, LiteralBytes("Intel\0Corp")},
         {Lookup::kDevice, 0x8086, 0x1234, "Dev"},
         {Lookup::kVendor, 0x1af4, 0, "Red Hat"}}},
       {"a line of 3 MiB, and a vendor twice",
@@ -104,14 +99,13 @@ TEST(LiveHostileIds, GoodLinesNameWhateverSurroundsThem) {
         {Lookup::kDevice, 0x1af4, 0x0bad, ""}}},
       {"a vendor past the part that is read",
        [](test::TempTree& t) {
-         t.File(kPath, "8086  Intel\n");
-         std::string full = t.Root() + kPath;
-         std::filesystem::resize_file(full, IdDatabase::kMaxSize);
-         std::ofstream(full, std::ios::app) << "\n1af4  Red Hat\n";
+         t.Sparse(kPath, IdDatabase::kMaxSize);
+         std::ofstream(t.Root() + kPath, std::ios::in | std::ios::out) << "8086  Intel\n";
+         std::ofstream(t.Root() + kPath, std::ios::app) << "\n1af4  Red Hat\n";
        },
        {{Lookup::kVendor, 0x8086, 0, "Intel"}, {Lookup::kVendor, 0x1af4, 0, ""}}},
       {"a folder where the file belongs",
-       [](test::TempTree& t) { t.File(std::string(kPath) + "/inside", "8086  Intel\n"); },
+       [](test::TempTree& t) { t.Folder(kPath); },
        {{Lookup::kVendor, 0x8086, 0, ""}}},
   };
   for (const Case& c : cases) {

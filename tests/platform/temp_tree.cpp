@@ -1,5 +1,6 @@
 #include "tests/platform/temp_tree.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -31,6 +32,25 @@ TempTree& TempTree::Link(const std::string& path, const std::string& target) {
   std::filesystem::path full = root_ + path;
   std::filesystem::create_directories(full.parent_path());
   std::filesystem::create_symlink(target, full);
+  return *this;
+}
+
+
+TempTree& TempTree::Folder(const std::string& path) {
+  std::filesystem::create_directories(root_ + path);
+  return *this;
+}
+
+TempTree& TempTree::Pipe(const std::string& path) {
+  std::filesystem::path full = root_ + path;
+  std::filesystem::create_directories(full.parent_path());
+  if (mkfifo(full.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed: " + full.string());
+  return *this;
+}
+
+TempTree& TempTree::Sparse(const std::string& path, uintmax_t size) {
+  File(path, "");
+  std::filesystem::resize_file(root_ + path, size);
   return *this;
 }
 

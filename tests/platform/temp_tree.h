@@ -1,10 +1,20 @@
 /// A folder tree made for one test below a fresh temporary folder and
-/// removed with it: files with their text, and symbolic links.
+/// removed with it: files with their text, symbolic links, and the things a
+/// reader may meet where it expects a file (folders, pipes, sparse files).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace tov::test {
+
+/// The bytes of a literal, NULs included, without its terminating NUL: the
+/// text of a binary file.
+template <size_t N>
+std::string LiteralBytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
 
 class TempTree {
  public:
@@ -18,6 +28,12 @@ class TempTree {
   TempTree& File(const std::string& path, const std::string& text);
   /// Makes `path` a symbolic link to `target`, written as given.
   TempTree& Link(const std::string& path, const std::string& target);
+  /// Makes `path` an empty folder.
+  TempTree& Folder(const std::string& path);
+  /// Makes `path` a named pipe, which no one writes.
+  TempTree& Pipe(const std::string& path);
+  /// Makes `path` a file of `size` zero bytes that takes no room on the disk.
+  TempTree& Sparse(const std::string& path, uintmax_t size);
 
  private:
   std::string root_;
