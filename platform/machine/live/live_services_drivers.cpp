@@ -79,7 +79,9 @@ class ModuleDatabase {
   ModuleDatabase(const LiveRoot& where, const std::string& release)
       : where_(where), system_dir_("/lib/modules/" + release) {
     if (release.empty()) return;
-    host_dir_ = where.Path(system_dir_);
+    // Links in a captured tree (a merged /usr's "lib") are resolved inside it.
+    host_dir_ = HostPath(where, system_dir_).value_or("");
+    if (host_dir_.empty()) return;
     const char* const kNoConfiguration[] = {nullptr};
     ctx_.reset(kmod_new(host_dir_.c_str(), kNoConfiguration));
     if (ctx_) {
@@ -142,7 +144,10 @@ class ModuleDatabase {
 }  // namespace
 
 std::vector<KernelDriver> ReadKernelDrivers(const LiveRoot& where) {
+  // The release names a folder of /lib/modules and a file of /boot; one that
+  // is not a plain name ("../..") names none.
   std::string release = ReadAttribute(where, "/proc/sys/kernel/osrelease");
+  if (release.find('/') != std::string::npos || release == "." || release == "..") release.clear();
   ModuleDatabase database(where, release);
   std::string kernel_image = release.empty() ? std::string() : "/boot/vmlinuz-" + release;
 

@@ -46,6 +46,12 @@ constexpr const char* kProgramDirectories[] = {"/usr/local/sbin", "/usr/local/bi
 
 constexpr std::string_view kSuffix = ".service";
 
+// The longest text a setting gives once its specifiers are replaced, and the
+// most the texts of a unit's dependencies add up to. "%n" stands for a name of
+// up to 255 bytes, so a small unit file could otherwise make gigabytes of
+// text; what the manager runs comes nowhere near this.
+constexpr size_t kMaxSetting = 64 * 1024;
+
 bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
@@ -277,14 +283,14 @@ std::string Unescape(std::string_view text) {
 }
 
 // Replaces the unit-name specifiers (%n %N %p %P %i %I %%); any other
-// specifier is kept as written.
+// specifier is kept as written. The result is cut at kMaxSetting bytes.
 std::string Specifiers(const std::string& text, const std::string& name) {
   std::string stem = name.substr(0, name.size() - kSuffix.size());
   size_t at = stem.find('@');
   std::string prefix = stem.substr(0, at);
   std::string instance = at == std::string::npos ? std::string() : stem.substr(at + 1);
   std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (size_t i = 0; i < text.size() && out.size() < kMaxSetting; ++i) {
     if (text[i] != '%' || i + 1 == text.size()) {
       out += text[i];
       continue;
@@ -300,6 +306,7 @@ std::string Specifiers(const std::string& text, const std::string& name) {
       default: out += text.substr(i - 1, 2);
     }
   }
+  if (out.size() > kMaxSetting) out.resize(kMaxSetting);
   return out;
 }
 
@@ -381,12 +388,15 @@ UnitService ReadUnit(const LiveRoot& where, const SearchPath& search, const std:
   unit.description = Specifiers(changed.Last("Unit", "Description"), name);
   const std::vector<std::string>& exec = changed.Values("Service", "ExecStart");
   if (!exec.empty()) ReadCommandLine(where, Specifiers(exec.front(), name), unit);
+  std::set<std::string> needed_once;
+  size_t needs_size = 0;
   for (const char* key : {"Requires", "Requisite", "BindsTo"}) {
     for (const std::string& word : Words(changed.Values("Unit", key))) {
       std::string needed = Specifiers(word, name);
-      if (std::find(unit.needs.begin(), unit.needs.end(), needed) == unit.needs.end()) {
-        unit.needs.push_back(needed);
-      }
+      if (!needed_once.insert(needed).second) continue;
+      needs_size += needed.size() + 1;
+      if (needs_size > kMaxSetting) break;
+      unit.needs.push_back(std::move(needed));
     }
   }
   unit.user = Specifiers(changed.Last("Service", "User"), name);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/machine/live/live_files.h"
@@ -106,17 +107,20 @@ PackageOwners PackageOwners::Find(const LiveRoot& where, const std::set<std::str
       if (name.size() > 5 && name.compare(name.size() - 5, 5, ".list") == 0) lists.push_back(std::move(name));
     }
   }
-  // The wanted paths the lists [begin, end) name, with the list naming each.
+  // The wanted paths the lists [begin, end) name, each with the first list
+  // naming it (so at most one entry for each wanted name, however often the
+  // lists repeat it).
   using Found = std::vector<std::pair<const std::string*, size_t>>;
   auto scan = [&](size_t begin, size_t end) {
     Found found;
+    std::unordered_set<std::string_view> seen;
     LineReader reader;  // one for all lists, which add up to megabytes
     for (size_t i = begin; i < end; ++i) {
       if (!reader.OpenIn(where, *info, lists[i])) continue;
       reader.ForEachLine(0, [&](std::string_view line, uint64_t) {
         if (!may_be_wanted(line)) return true;
         auto it = by_name.find(line);
-        if (it != by_name.end()) found.emplace_back(it->second, i);
+        if (it != by_name.end() && seen.insert(it->first).second) found.emplace_back(it->second, i);
         return true;
       });
     }
