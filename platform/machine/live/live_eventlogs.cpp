@@ -134,7 +134,9 @@ Entry ReadEntry(sd_journal* j) {
   std::replace(e.source.begin(), e.source.end(), '\\', '/');
   e.source = Cut(e.source, kMaxNameBytes);
   e.computer = Cut(Field(j, "_HOSTNAME").value_or(""), kMaxNameBytes);
-  e.message = Field(j, "MESSAGE").value_or("");
+  // No more of a message is kept than fits a record (FitRecord cuts it to its
+  // final length): a journal entry may carry megabytes.
+  e.message = Cut(Field(j, "MESSAGE").value_or(""), kMaxRecordBytes);
   // A record's strings end at a NUL; a binary message keeps its other bytes.
   std::replace(e.message.begin(), e.message.end(), '\0', ' ');
   e.uid = Field(j, "_UID");
