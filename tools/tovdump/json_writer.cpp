@@ -34,7 +34,7 @@ void JsonWriter::Flush() {
 }
 
 void JsonWriter::NewLine() {
-  if (m_layout == JsonLayout::kOneLine) return;
+  if (m_layout != JsonLayout::kIndented) return;
   // Indentation stops growing at kMaxIndent levels, so a deep tree costs
   // output in proportion to its size, not to its depth squared.
   m_buffer += '\n';
@@ -56,7 +56,7 @@ JsonWriter& JsonWriter::Key(std::string_view strKey) {
   BeforeValue();
   m_buffer += '"';
   m_buffer.append(strKey);
-  m_buffer += "\": ";
+  m_buffer += m_layout == JsonLayout::kPageData ? "\":" : "\": ";
   m_afterKey = true;
   return *this;
 }
@@ -87,17 +87,32 @@ void JsonWriter::EscapedCodePoint(char32_t cp) {
     case '\n': m_buffer += "\\n"; return;
     case '\r': m_buffer += "\\r"; return;
     case '\t': m_buffer += "\\t"; return;
+    case '<':
+      if (m_layout == JsonLayout::kPageData) {
+        m_buffer += "\\u003c";
+        return;
+      }
+      break;
     default: break;
   }
   // Control characters, and the lone surrogates that carry undecodable
-  // bytes, have no plain UTF-8 form that JSON accepts.
-  if (cp < 0x20 || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    char esc[8];
-    std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(cp));
-    m_buffer += esc;
+  // bytes, have no plain UTF-8 form that JSON accepts. A page's data is kept
+  // ASCII, which a browser reads fastest.
+  const bool bEscape =
+      cp < 0x20 || (cp >= 0xD800 && cp <= 0xDFFF) || (m_layout == JsonLayout::kPageData && cp > 0x7E);
+  if (!bEscape) {
+    AppendUtf8(m_buffer, cp);
     return;
   }
-  AppendUtf8(m_buffer, cp);
+  char esc[16];
+  if (cp > 0xFFFF) {
+    const char32_t v = cp - 0x10000;
+    std::snprintf(esc, sizeof esc, "\\u%04x\\u%04x", static_cast<unsigned>(0xD800 + (v >> 10)),
+                  static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
+  } else {
+    std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(cp));
+  }
+  m_buffer += esc;
 }
 
 void JsonWriter::Text(std::string_view strBytes) {
@@ -116,19 +131,34 @@ void JsonWriter::String(std::string_view strUtf8) {
   if (m_buffer.size() >= kFlushAt) Drain();
 }
 
+void JsonWriter::Digits(std::string_view strDigits) {
+  // 2^53 - 1 is the largest integer up to which every integer is a double.
+  constexpr std::string_view kLargestExact = "9007199254740991";
+  std::string_view magnitude = strDigits.substr(strDigits.substr(0, 1) == "-" ? 1 : 0);
+  const bool bExact = magnitude.size() < kLargestExact.size() ||
+                      (magnitude.size() == kLargestExact.size() && magnitude <= kLargestExact);
+  if (m_layout == JsonLayout::kPageData && !bExact) {
+    m_buffer += '"';
+    m_buffer.append(strDigits);
+    m_buffer += '"';
+  } else {
+    m_buffer.append(strDigits);
+  }
+}
+
 void JsonWriter::Uint(uint64_t value) {
   BeforeValue();
-  m_buffer += std::to_string(value);
+  Digits(std::to_string(value));
 }
 
 void JsonWriter::Int(int64_t value) {
   BeforeValue();
-  m_buffer += std::to_string(value);
+  Digits(std::to_string(value));
 }
 
 void JsonWriter::Number(std::string_view strDigits) {
   BeforeValue();
-  m_buffer.append(strDigits);
+  Digits(strDigits);
 }
 
 void JsonWriter::Bool(bool value) {

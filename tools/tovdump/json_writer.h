@@ -1,6 +1,6 @@
-/// A streaming JSON writer: values go out as they are given, indented, through
-/// a small buffer, so a report of any size is printed without holding its
-/// JSON in memory. Texts from the report are decoded from their code page.
+/// A streaming JSON writer: values go out as they are given, through a small
+/// buffer, so a report of any size is printed without holding its JSON in
+/// memory. Texts from the report are decoded from their code page.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +15,11 @@
 namespace tovdump {
 
 /// Indented for people to read, or each top-level value on one line (JSON
-/// lines, and JSON held in a column).
-enum class JsonLayout { kIndented, kOneLine };
+/// lines, and JSON held in a column), or page data: one line to embed in a
+/// page's script element, with no spaces, ASCII only, every '<' escaped (so
+/// no text can close the element), and integers that a JavaScript number
+/// cannot hold exactly written as decimal strings.
+enum class JsonLayout { kIndented, kOneLine, kPageData };
 
 class JsonWriter {
  public:
@@ -59,6 +62,7 @@ class JsonWriter {
   void Open(char c);
   void Close(char c);
   void EscapedCodePoint(char32_t cp);
+  void Digits(std::string_view strDigits);
   void Put(std::string_view s) {
     m_buffer.append(s);
     if (m_buffer.size() >= kFlushAt) Drain();

@@ -69,52 +69,64 @@ std::vector<FieldValue> EventLogFields(const CElEventLog& l) {
   };
 }
 
+void VisitDeviceFields(const CCmDevice& d, FieldVisitor& visitor) {
+  visitor.Number("dev_inst", d.m_dnDevInst);
+  visitor.Number("parent", d.m_dnParent);
+  visitor.Number("sibling", d.m_dnSibling);
+  visitor.Number("child", d.m_dnChild);
+  visitor.Text("device_id", d.m_strDeviceId);
+  visitor.Text("device_desc", d.m_strDeviceDesc);
+  visitor.Text("friendly_name", d.m_strFriendlyName);
+  visitor.Text("mfg", d.m_strMfg);
+  visitor.Text("location_info", d.m_strLocationInfo);
+  visitor.Text("enumerator_name", d.m_strEnumeratorName);
+  visitor.Number("address", d.m_ulAddress);
+  visitor.Number("ui_number", d.m_ulUINumber);
+  visitor.Number("characteristics", d.m_ulCharacteristics);
+  visitor.Number("capabilities", d.m_ulCapabilities);
+  visitor.Text("hardware_ids", d.m_strHardwareIds);
+  visitor.Text("compatible_ids", d.m_strCompatibleIds);
+  visitor.Text("driver_files", d.m_strDriverFiles);
+  visitor.Text("inf_path", d.m_strInfPath);
+  visitor.Text("inf_section", d.m_strInfSection);
+  visitor.Text("co_installers", d.m_strCoInstallers);
+  visitor.Text("enum_prop_pages", d.m_strEnumPropPages);
+  visitor.Text("installer", d.m_strInstaller);
+  visitor.Text("lower_filters", d.m_strLowerFilters);
+  visitor.Text("upper_filters", d.m_strUpperFilters);
+  visitor.Text("provider_name", d.m_strProviderName);
+  visitor.Number("device_reference", d.m_ulDeviceReference);
+  visitor.Text("class_guid", d.m_strClassGuid);
+  visitor.Text("guid_class", GuidText(d.m_guidClass));
+  visitor.Text("class_name", d.m_strClassName);
+  visitor.Text("class_desc", d.m_strClassDesc);
+  visitor.Text("class_co_installers", d.m_strClassCoInstallers);
+  visitor.Text("class_enum_prop_pages", d.m_strClassEnumPropPages);
+  visitor.Text("class_installer", d.m_strClassInstaller);
+  visitor.Text("class_trouble_shooter", d.m_strClassTroubleShooter);
+  visitor.Text("class_lower_filters", d.m_strClassLowerFilters);
+  visitor.Text("class_upper_filters", d.m_strClassUpperFilters);
+  visitor.Text("driver_key", d.m_strDriverKey);
+  visitor.Text("service", d.m_strService);
+  visitor.Text("service_path", d.m_strServicePath);
+  visitor.Text("pdo_name", d.m_strPdoName);
+  visitor.Number("status", d.m_ulStatus);
+  visitor.Number("problem", d.m_ulProblem);
+  visitor.Number("pci_address", d.m_wPciAddress);
+}
+
 std::vector<FieldValue> DeviceFields(const CCmDevice& d) {
-  return {
-      Number("dev_inst", d.m_dnDevInst),
-      Number("parent", d.m_dnParent),
-      Number("sibling", d.m_dnSibling),
-      Number("child", d.m_dnChild),
-      Text("device_id", d.m_strDeviceId),
-      Text("device_desc", d.m_strDeviceDesc),
-      Text("friendly_name", d.m_strFriendlyName),
-      Text("mfg", d.m_strMfg),
-      Text("location_info", d.m_strLocationInfo),
-      Text("enumerator_name", d.m_strEnumeratorName),
-      Number("address", d.m_ulAddress),
-      Number("ui_number", d.m_ulUINumber),
-      Number("characteristics", d.m_ulCharacteristics),
-      Number("capabilities", d.m_ulCapabilities),
-      Text("hardware_ids", d.m_strHardwareIds),
-      Text("compatible_ids", d.m_strCompatibleIds),
-      Text("driver_files", d.m_strDriverFiles),
-      Text("inf_path", d.m_strInfPath),
-      Text("inf_section", d.m_strInfSection),
-      Text("co_installers", d.m_strCoInstallers),
-      Text("enum_prop_pages", d.m_strEnumPropPages),
-      Text("installer", d.m_strInstaller),
-      Text("lower_filters", d.m_strLowerFilters),
-      Text("upper_filters", d.m_strUpperFilters),
-      Text("provider_name", d.m_strProviderName),
-      Number("device_reference", d.m_ulDeviceReference),
-      Text("class_guid", d.m_strClassGuid),
-      Text("guid_class", GuidText(d.m_guidClass)),
-      Text("class_name", d.m_strClassName),
-      Text("class_desc", d.m_strClassDesc),
-      Text("class_co_installers", d.m_strClassCoInstallers),
-      Text("class_enum_prop_pages", d.m_strClassEnumPropPages),
-      Text("class_installer", d.m_strClassInstaller),
-      Text("class_trouble_shooter", d.m_strClassTroubleShooter),
-      Text("class_lower_filters", d.m_strClassLowerFilters),
-      Text("class_upper_filters", d.m_strClassUpperFilters),
-      Text("driver_key", d.m_strDriverKey),
-      Text("service", d.m_strService),
-      Text("service_path", d.m_strServicePath),
-      Text("pdo_name", d.m_strPdoName),
-      Number("status", d.m_ulStatus),
-      Number("problem", d.m_ulProblem),
-      Number("pci_address", d.m_wPciAddress),
-  };
+  // Collects the visited fields as values.
+  struct Collector : FieldVisitor {
+    std::vector<FieldValue> fields;
+    void Text(const char* pszKey, const std::string& strValue) override { fields.push_back({pszKey, true, strValue}); }
+    void Number(const char* pszKey, unsigned long long value) override {
+      fields.push_back({pszKey, false, std::to_string(value)});
+    }
+  } collector;
+  collector.fields.reserve(48);
+  VisitDeviceFields(d, collector);
+  return std::move(collector.fields);
 }
 
 std::vector<FieldValue> ServiceFields(const CSCMService& s) {

@@ -36,8 +36,18 @@ std::vector<FieldValue> VersionInfoFields(const CSCMFileVerInfo& info);
 /// the span in signed seconds.
 std::vector<FieldValue> EventLogFields(const CElEventLog& log);
 
+/// What is called for each field of a record, in order, without copies.
+class FieldVisitor {
+ public:
+  virtual ~FieldVisitor() = default;
+  virtual void Text(const char* pszKey, const std::string& strValue) = 0;
+  virtual void Number(const char* pszKey, unsigned long long value) = 0;
+};
+
 /// A device's own fields, without its configurations and tree links.
 std::vector<FieldValue> DeviceFields(const CCmDevice& device);
+/// The same fields given to a visitor.
+void VisitDeviceFields(const CCmDevice& device, FieldVisitor& visitor);
 /// A service's fields, without its status block and version record.
 std::vector<FieldValue> ServiceFields(const CSCMService& service);
 /// An event's texts (its record is compared as bytes).
@@ -49,11 +59,14 @@ namespace tovdump {
 
 /// Calls fn(const CCmDevice&) for pRoot, its siblings and all their
 /// descendants in pre-order, following only the owning links (first child,
-/// next sibling) with an explicit stack.
+/// next sibling) with an explicit stack. A callable that also takes a size_t
+/// is given the device's depth (0 for the root and its siblings).
 template <class Fn>
 void ForEachDevice(const CCmDevice* pRoot, Fn&& fn);
 
 }  // namespace tovdump
+
+#include <type_traits>
 
 #include "devtree/cm_device.h"
 
@@ -67,7 +80,11 @@ void tovdump::ForEachDevice(const CCmDevice* pRoot, Fn&& fn) {
       continue;
     }
     next.back() = pDevice->m_pNextSibling;
-    fn(*pDevice);
+    if constexpr (std::is_invocable_v<Fn, const CCmDevice&, size_t>) {
+      fn(*pDevice, next.size() - 1);
+    } else {
+      fn(*pDevice);
+    }
     next.push_back(pDevice->m_pFirstChild);
   }
 }

@@ -3,8 +3,6 @@
 // hostile tree of any depth cannot exhaust the C++ stack here either.
 #include "tools/tovdump/report_json.h"
 
-#include <cstdio>
-
 #include "devtree/cm_dev_tree.h"
 #include "devtree/cm_log_conf.h"
 #include "eventlog/el_event.h"
@@ -44,53 +42,6 @@ void WriteFieldValues(JsonWriter& json, const std::vector<FieldValue>& fields) {
   }
 }
 
-void WriteSystemInfo(JsonWriter& json, const CSystemInfo* pInfo) {
-  json.Key("system_info");
-  if (pInfo == nullptr) {
-    json.Null();
-    return;
-  }
-  json.BeginObject();
-  WriteFieldValues(json, SystemInfoFields(*pInfo));
-  WriteBlock(json, "system_info", pInfo->m_pSystemInfo.get(), pInfo->m_cbSystemInfo, WriteSystemInfoBlock);
-  WriteBlock(json, "version_info", pInfo->m_pVersionInfo.get(), pInfo->m_cbVersionInfo, WriteVersionInfoBlock);
-  json.EndObject();
-}
-
-void WriteLogConfs(JsonWriter& json, const CCmDevice& device) {
-  json.Key("log_confs").BeginArray();
-  for (ULONG nType = 0; nType < kLogConfTypes; ++nType) {
-    for (const CCmLogConf* pConf = device.m_apLogConf[nType]; pConf != nullptr; pConf = pConf->m_pNext) {
-      json.BeginObject();
-      json.Key("slot").Uint(nType);
-      json.Key("log_conf").Uint(pConf->m_hLogConf);
-      json.Key("type").Uint(pConf->m_ulType);
-      json.Key("priority").Uint(pConf->m_ulPriority);
-      json.Key("res_des").BeginArray();
-      for (const CCmResDes* pRes = pConf->m_pFirstResDes; pRes != nullptr; pRes = pRes->m_pNext) {
-        json.BeginObject();
-        json.Key("res_des").Uint(pRes->m_hResDes);
-        json.Key("res_type").Uint(pRes->m_ulResType);
-        json.Key("requirements").Bool(pRes->m_bRequirements != FALSE);
-        json.Key("data_size").Uint(pRes->m_ulDataSize);
-        json.Key("data");
-        if (pRes->m_pData == nullptr) {
-          json.Null();
-        } else {
-          json.BeginObject();
-          JsonFieldSink sink(json);
-          WriteResourceBlock(sink, pRes->m_ulResType, pRes->m_pData.get(), pRes->m_ulDataSize);
-          json.EndObject();
-        }
-        json.EndObject();
-      }
-      json.EndArray();
-      json.EndObject();
-    }
-  }
-  json.EndArray();
-}
-
 // The root device and its siblings, each with its subtree in "children".
 void WriteDevices(JsonWriter& json, const CCmDevice* pRoot) {
   json.Key("devices").BeginArray();
@@ -106,7 +57,8 @@ void WriteDevices(JsonWriter& json, const CCmDevice* pRoot) {
     next.back() = pDevice->m_pNextSibling;
     json.BeginObject();
     WriteFieldValues(json, DeviceFields(*pDevice));
-    WriteLogConfs(json, *pDevice);
+    json.Key("log_confs");
+    WriteLogConfsValue(json, *pDevice);
     json.Key("children").BeginArray();
     next.push_back(pDevice->m_pFirstChild);
   }
@@ -114,7 +66,8 @@ void WriteDevices(JsonWriter& json, const CCmDevice* pRoot) {
 
 void WriteDevTree(JsonWriter& json, const CCmDevTree& tree) {
   WriteFieldValues(json, DevTreeFields(tree));
-  WriteSystemInfo(json, tree.m_pSysInfo);
+  json.Key("system_info");
+  WriteSystemInfoValue(json, tree.m_pSysInfo);
   WriteDevices(json, tree.m_pRoot);
 }
 
@@ -163,8 +116,56 @@ void WriteEventLog(JsonWriter& json, const CElEventLog& log) {
   json.EndArray();
 }
 
-void WriteRecord(JsonWriter& json, const CObject& object) {
-  json.Key("record").BeginObject();
+}  // namespace
+
+void WriteSystemInfoValue(JsonWriter& json, const CSystemInfo* pInfo) {
+  if (pInfo == nullptr) {
+    json.Null();
+    return;
+  }
+  json.BeginObject();
+  WriteFieldValues(json, SystemInfoFields(*pInfo));
+  WriteBlock(json, "system_info", pInfo->m_pSystemInfo.get(), pInfo->m_cbSystemInfo, WriteSystemInfoBlock);
+  WriteBlock(json, "version_info", pInfo->m_pVersionInfo.get(), pInfo->m_cbVersionInfo, WriteVersionInfoBlock);
+  json.EndObject();
+}
+
+void WriteLogConfsValue(JsonWriter& json, const CCmDevice& device) {
+  json.BeginArray();
+  for (ULONG nType = 0; nType < kLogConfTypes; ++nType) {
+    for (const CCmLogConf* pConf = device.m_apLogConf[nType]; pConf != nullptr; pConf = pConf->m_pNext) {
+      json.BeginObject();
+      json.Key("slot").Uint(nType);
+      json.Key("log_conf").Uint(pConf->m_hLogConf);
+      json.Key("type").Uint(pConf->m_ulType);
+      json.Key("priority").Uint(pConf->m_ulPriority);
+      json.Key("res_des").BeginArray();
+      for (const CCmResDes* pRes = pConf->m_pFirstResDes; pRes != nullptr; pRes = pRes->m_pNext) {
+        json.BeginObject();
+        json.Key("res_des").Uint(pRes->m_hResDes);
+        json.Key("res_type").Uint(pRes->m_ulResType);
+        json.Key("requirements").Bool(pRes->m_bRequirements != FALSE);
+        json.Key("data_size").Uint(pRes->m_ulDataSize);
+        json.Key("data");
+        if (pRes->m_pData == nullptr) {
+          json.Null();
+        } else {
+          json.BeginObject();
+          JsonFieldSink sink(json);
+          WriteResourceBlock(sink, pRes->m_ulResType, pRes->m_pData.get(), pRes->m_ulDataSize);
+          json.EndObject();
+        }
+        json.EndObject();
+      }
+      json.EndArray();
+      json.EndObject();
+    }
+  }
+  json.EndArray();
+}
+
+void WriteRecordValue(JsonWriter& json, const CObject& object) {
+  json.BeginObject();
   if (object.IsKindOf(RUNTIME_CLASS(CCmDevTree))) {
     WriteDevTree(json, static_cast<const CCmDevTree&>(object));
   } else if (object.IsKindOf(RUNTIME_CLASS(CSCMServiceMan))) {
@@ -175,23 +176,36 @@ void WriteRecord(JsonWriter& json, const CObject& object) {
   json.EndObject();
 }
 
-}  // namespace
-
 std::string GuidText(const GUID& g) {
-  char text[40];
-  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2],
-                g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+  // Formatted by hand: a tree of many devices asks for this once per device.
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text = "{00000000-0000-0000-0000-000000000000}";
+  auto put = [&text](size_t nAt, unsigned long value, size_t nDigits) {
+    for (size_t i = nDigits; i-- > 0; value >>= 4) text[nAt + i] = kDigits[value & 0xF];
+  };
+  put(1, g.Data1, 8);
+  put(10, g.Data2, 4);
+  put(15, g.Data3, 4);
+  put(20, g.Data4[0], 2);
+  put(22, g.Data4[1], 2);
+  for (size_t i = 2; i < 8; ++i) put(25 + 2 * (i - 2), g.Data4[i], 2);
   return text;
 }
 
-void WriteStreamJson(JsonWriter& json, const LoadedStream& stream) {
+void WriteStreamStatus(JsonWriter& json, const LoadedStream& stream) {
   static const char* const kStates[] = {"loaded", "missing", "failed"};
-  json.BeginObject();
   json.Key("status").String(kStates[stream.state]);
   json.Key("bytes").Uint(stream.nBytes);
   if (!stream.strProblem.empty()) json.Key("error").String(stream.strProblem);
-  if (stream.pObject) WriteRecord(json, *stream.pObject);
+}
+
+void WriteStreamJson(JsonWriter& json, const LoadedStream& stream) {
+  json.BeginObject();
+  WriteStreamStatus(json, stream);
+  if (stream.pObject) {
+    json.Key("record");
+    WriteRecordValue(json, *stream.pObject);
+  }
   json.EndObject();
 }
 
