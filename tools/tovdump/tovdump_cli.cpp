@@ -1,7 +1,10 @@
 #include "tools/tovdump/tovdump_cli.h"
 
+#include <memory>
+
 #include "resources/version_text.h"
 #include "tools/tovdump/export_cli.h"
+#include "tools/tovdump/html_page.h"
 #include "tools/tovdump/json_writer.h"
 #include "tools/tovdump/report_diff.h"
 #include "tools/tovdump/report_json.h"
@@ -13,13 +16,13 @@ namespace tovdump {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: tovdump [--json | --summary] [--stream NAME] [--codepage CP] FILE\n"
-    "       tovdump diff [--json | --text] [--codepage CP] FILE_A FILE_B\n"
+    "usage: tovdump [--json | --summary | --html] [--stream NAME] [--codepage CP] FILE\n"
+    "       tovdump diff [--json | --text | --html] [--codepage CP] FILE_A FILE_B\n"
     "       tovdump export (--sqlite DB | --format=jsonl DIR) [--codepage CP] FILE...\n"
     "       tovdump --help | --version\n"
     "CP: 1252 (default), 28591, 65001\n";
 
-enum class Mode { kJson, kSummary, kDiffJson, kDiffText, kHelp, kVersion };
+enum class Mode { kJson, kSummary, kHtml, kDiffJson, kDiffText, kDiffHtml, kHelp, kVersion };
 
 struct Options {
   Mode mode = Mode::kJson;
@@ -47,6 +50,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options& options, std::stri
       options.mode = bDiff ? Mode::kDiffJson : Mode::kJson;
     } else if (arg == "--summary" && !bDiff) {
       options.mode = Mode::kSummary;
+    } else if (arg == "--html") {
+      options.mode = bDiff ? Mode::kDiffHtml : Mode::kHtml;
     } else if (arg == "--text" && bDiff) {
       options.mode = Mode::kDiffText;
     } else if (arg == "--stream" && !bDiff && bHasValue) {
@@ -87,9 +92,19 @@ class Run {
     std::string strError;
     if (!reader.Open(strFile, strError)) {
       Fail(strFile, strError);
+      if (m_options.mode == Mode::kHtml) {
+        // The page of a file that is no report says so.
+        ReportPage page(m_out, m_options.codePage, strFile);
+        page.FileError(strError);
+        page.Finish({});
+      }
       return m_status;
     }
-    if (m_options.mode == Mode::kJson) {
+    if (m_options.mode == Mode::kHtml) {
+      ReportPage page(m_out, m_options.codePage, strFile);
+      ForEachStream(reader, strFile, [&page](const LoadedStream& stream) { page.AddStream(stream); });
+      page.Finish(reader.OtherElements());
+    } else if (m_options.mode == Mode::kJson) {
       JsonWriter json(m_out, m_options.codePage);
       json.BeginObject();
       json.Key("file").String(strFile);
@@ -122,7 +137,14 @@ class Run {
     std::string strError;
     if (!before.Open(m_options.files[0], strError)) Fail(m_options.files[0], strError);
     if (!after.Open(m_options.files[1], strError)) Fail(m_options.files[1], strError);
-    if (m_status != kExitOk) return m_status;
+    std::unique_ptr<DiffPage> pPage;
+    if (m_options.mode == Mode::kDiffHtml) {
+      pPage = std::make_unique<DiffPage>(m_out, m_options.codePage, m_options.files[0], m_options.files[1]);
+    }
+    if (m_status != kExitOk) {
+      if (pPage) pPage->Finish(m_problems);  // a page that names the unreadable file
+      return m_status;
+    }
     std::vector<CategoryDiff> diffs;
     for (const StreamSpec& spec : ReportStreams()) {
       // One stream of each file at a time, so only two graphs are held.
@@ -132,8 +154,11 @@ class Run {
                                 : spec.pClass == ReportStreams()[1].pClass ? "services"
                                                                            : std::string("events ") + (spec.pszName + 6);
       diffs.push_back(CompareItems(strCategory, itemsBefore, itemsAfter));
+      if (pPage) pPage->AddCategory(diffs.back(), itemsBefore, itemsAfter);
     }
-    if (m_options.mode == Mode::kDiffJson) {
+    if (pPage) {
+      pPage->Finish(m_problems);
+    } else if (m_options.mode == Mode::kDiffJson) {
       WriteDiffJson(m_out, diffs, m_options.codePage);
     } else {
       WriteDiffText(m_out, diffs, m_options.codePage);
@@ -158,6 +183,7 @@ class Run {
 
   void Fail(const std::string& strFile, const std::string& strProblem) {
     m_err << "tovdump: " << strFile << ": " << strProblem << "\n";
+    m_problems.push_back(strFile + ": " + strProblem);
     m_status = kExitLoadFailure;
   }
 
@@ -166,6 +192,7 @@ class Run {
   std::ostream& m_out;
   std::ostream& m_err;
   int m_status = kExitOk;
+  std::vector<std::string> m_problems;  // what Fail reported, for a page
 };
 
 }  // namespace
@@ -187,7 +214,9 @@ int RunTovdump(const std::vector<std::string>& args, std::ostream& out, std::ost
     return kExitOk;
   }
   Run run(options, out, err);
-  return options.mode == Mode::kDiffJson || options.mode == Mode::kDiffText ? run.Diff() : run.Dump();
+  const bool bDiff =
+      options.mode == Mode::kDiffJson || options.mode == Mode::kDiffText || options.mode == Mode::kDiffHtml;
+  return bDiff ? run.Diff() : run.Dump();
 }
 
 }  // namespace tovdump
