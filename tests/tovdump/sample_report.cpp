@@ -72,22 +72,7 @@ CCmDevice* MakeDevice(CCmDevTree& tree, CCmDevice* pParent, size_t n) {
 void FillDevTree(CCmDevTree& tree, size_t nDevices) {
   tree.m_wCmVersion = 0x0400;
   tree.m_ulGlobalState = 0;
-  auto* pInfo = new CSystemInfo;
-  pInfo->m_strComputerName = "WS01";
-  pInfo->m_strWindowsDir = "C:\\WINDOWS";
-  pInfo->m_cbSystemInfo = kSystemInfoBytes;
-  pInfo->m_pSystemInfo.reset(new BYTE[kSystemInfoBytes]());
-  std::vector<BYTE> si(kSystemInfoBytes), vi(kVersionInfoExBytes);
-  Put32(si, 4, 4096), Put32(si, 20, 2), Put32(si, 24, 586), Put16(si, 32, 6);
-  Put32(vi, 0, kVersionInfoExBytes), Put32(vi, 4, 5), Put32(vi, 8, 1), Put32(vi, 12, 2600), Put32(vi, 16, 2);
-  std::memcpy(&vi[20], "Service Pack 3", 14);
-  Put16(vi, 148, 3);
-  vi[154] = 1;
-  std::memcpy(pInfo->m_pSystemInfo.get(), si.data(), si.size());
-  pInfo->m_cbVersionInfo = kVersionInfoExBytes;
-  pInfo->m_pVersionInfo.reset(new BYTE[kVersionInfoExBytes]);
-  std::memcpy(pInfo->m_pVersionInfo.get(), vi.data(), vi.size());
-  tree.m_pSysInfo = pInfo;
+  tree.m_pSysInfo = MakeSystemInfo("WS01");
 
   // The root with up to 64 children, each of which takes the devices that
   // follow as its own children: a wide, shallow tree like a real machine's.
@@ -140,6 +125,27 @@ void FillServices(CSCMServiceMan& man) {
   man.m_nCount = 2;
 }
 
+}  // namespace
+
+CSystemInfo* MakeSystemInfo(const std::string& strComputer) {
+  auto* pInfo = new CSystemInfo;
+  pInfo->m_strComputerName = strComputer;
+  pInfo->m_strWindowsDir = "C:\\WINDOWS";
+  pInfo->m_cbSystemInfo = kSystemInfoBytes;
+  pInfo->m_pSystemInfo.reset(new BYTE[kSystemInfoBytes]());
+  std::vector<BYTE> si(kSystemInfoBytes), vi(kVersionInfoExBytes);
+  Put32(si, 4, 4096), Put32(si, 20, 2), Put32(si, 24, 586), Put16(si, 32, 6);
+  Put32(vi, 0, kVersionInfoExBytes), Put32(vi, 4, 5), Put32(vi, 8, 1), Put32(vi, 12, 2600), Put32(vi, 16, 2);
+  std::memcpy(&vi[20], "Service Pack 3", 14);
+  Put16(vi, 148, 3);
+  vi[154] = 1;
+  std::memcpy(pInfo->m_pSystemInfo.get(), si.data(), si.size());
+  pInfo->m_cbVersionInfo = kVersionInfoExBytes;
+  pInfo->m_pVersionInfo.reset(new BYTE[kVersionInfoExBytes]);
+  std::memcpy(pInfo->m_pVersionInfo.get(), vi.data(), vi.size());
+  return pInfo;
+}
+
 void FillLog(CElEventLog& log, const char* pszName) {
   log.m_strLogName = pszName;
   log.m_timeCaptured = CTime(1765425000);
@@ -147,8 +153,6 @@ void FillLog(CElEventLog& log, const char* pszName) {
   log.m_spanWindow = CTimeSpan(10 * 86400);
   log.m_nMaxEvents = 200;
 }
-
-}  // namespace
 
 void AddEvent(CElEventLog& log, std::vector<BYTE> record, const std::string& strMessage) {
   auto* p = new CElEvent;
@@ -164,11 +168,12 @@ void AddEvent(CElEventLog& log, std::vector<BYTE> record, const std::string& str
 }
 
 std::vector<BYTE> MakeEventRecord(DWORD nRecord, DWORD nTime, DWORD dwEventId, WORD wType,
-                                  const std::string& strSource, const std::vector<std::string>& strings) {
+                                  const std::string& strSource, const std::vector<std::string>& strings,
+                                  const std::string& strComputer) {
   std::vector<BYTE> r(56);
   r.insert(r.end(), strSource.begin(), strSource.end());
   r.push_back(0);
-  for (char c : std::string("WS01")) r.push_back(static_cast<BYTE>(c));
+  for (char c : strComputer) r.push_back(static_cast<BYTE>(c));
   r.push_back(0);
   const size_t nSid = r.size();
   const BYTE sid[] = {1, 1, 0, 0, 0, 0, 0, 5, 18, 0, 0, 0};

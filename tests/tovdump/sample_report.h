@@ -12,6 +12,7 @@
 #include "devtree/cm_dev_tree.h"
 #include "eventlog/el_event_log.h"
 #include "services/scm_service_man.h"
+#include "sysinfo/system_info.h"
 
 namespace tovdump::test {
 
@@ -30,10 +31,18 @@ struct SampleReport {
 /// record), and events in the System and Security logs.
 std::unique_ptr<SampleReport> MakeSampleReport(size_t nDevices = 4);
 
+/// The record of a computer called strComputer: two x86 processors,
+/// Windows 5.1 build 2600 with Service Pack 3, workstation.
+CSystemInfo* MakeSystemInfo(const std::string& strComputer);
+
 /// The bytes of an event log record: head, source, computer, insertion
 /// strings, a SID of S-1-5-18, and two bytes of data.
 std::vector<BYTE> MakeEventRecord(DWORD nRecord, DWORD nTime, DWORD dwEventId, WORD wType,
-                                  const std::string& strSource, const std::vector<std::string>& strings);
+                                  const std::string& strSource, const std::vector<std::string>& strings,
+                                  const std::string& strComputer = "WS01");
+
+/// Sets a log's name and the settings of a capture at 2025-12-11T03:50:00Z.
+void FillLog(CElEventLog& log, const char* pszName);
 
 /// Appends an event with this record and message (and the SYSTEM account)
 /// to the end of the log, the oldest end.
