@@ -1,5 +1,8 @@
 #include "tools/tovdump/page_data.h"
 
+#include <algorithm>
+#include <memory>
+#include <string_view>
 #include <unordered_map>
 
 #include "devtree/cm_dev_tree.h"
@@ -12,24 +15,43 @@ namespace {
 
 // Each distinct text of the device rows once, rows naming texts by their
 // place: the texts of a tree repeat (classes, makers, drivers), and a page's
-// size is what a browser pays for in reading it.
+// size is what a browser pays for in reading it. The texts are kept one
+// after the other in large blocks, so that adding one allocates nothing and
+// the texts met last lie close together in memory.
 class TextTable {
  public:
-  size_t Place(const std::string& strText) {
-    auto [at, bNew] = m_places.emplace(strText, m_texts.size());
-    if (bNew) m_texts.push_back(&at->first);
-    return at->second;
+  size_t Place(std::string_view text) {
+    auto found = m_places.find(text);
+    if (found != m_places.end()) return found->second;
+    const std::string_view kept = Keep(text);
+    m_places.emplace(kept, m_texts.size());
+    m_texts.push_back(kept);
+    return m_texts.size() - 1;
   }
-  const std::string& At(size_t nPlace) const { return *m_texts[nPlace]; }
+  std::string_view At(size_t nPlace) const { return m_texts[nPlace]; }
   void Write(JsonWriter& json) const {
     json.BeginArray();
-    for (const std::string* pText : m_texts) json.Text(*pText);
+    for (std::string_view text : m_texts) json.Text(text);
     json.EndArray();
   }
 
  private:
-  std::unordered_map<std::string, size_t> m_places;
-  std::vector<const std::string*> m_texts;
+  static constexpr size_t kBlockSize = 1 << 20;
+  std::string_view Keep(std::string_view text) {
+    if (m_blocks.empty() || m_nUsed + text.size() > m_nBlockSize) {
+      m_nBlockSize = std::max(kBlockSize, text.size());
+      m_blocks.push_back(std::make_unique<char[]>(m_nBlockSize));
+      m_nUsed = 0;
+    }
+    char* pAt = m_blocks.back().get() + m_nUsed;
+    std::copy(text.begin(), text.end(), pAt);
+    m_nUsed += text.size();
+    return {pAt, text.size()};
+  }
+  std::vector<std::unique_ptr<char[]>> m_blocks;
+  size_t m_nBlockSize = 0, m_nUsed = 0;
+  std::unordered_map<std::string_view, size_t> m_places;
+  std::vector<std::string_view> m_texts;
 };
 
 // One device's fields as the changes from the device before it in the
@@ -84,7 +106,7 @@ class RowWriter : public FieldVisitor {
   std::vector<std::pair<const char*, bool>> m_keys;
   bool m_bKeysDone = false;
   size_t m_nField = 0;
-  std::vector<uint64_t> m_last;  // per field: its value in the row before
+  std::vector<uint64_t> m_last;  // per field: its value (a text's place) in the row before
 };
 
 // The devices in pre-order; a row's parent is the last row written one

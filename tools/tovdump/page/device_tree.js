@@ -47,12 +47,12 @@ class DeviceTree {
     const hasKids = devices.kids(i).length > 0;
     const toggle = el("span", { class: "toggle" }, hasKids ? (this.expanded.has(i) ? "\u25be" : "\u25b8") : "");
     const row = el("div", { class: i === this.selected ? "node selected" : "node", role: "treeitem",
-      "aria-level": devices.depth[i] + 1, "aria-expanded": hasKids ? String(this.expanded.has(i)) : null },
+      "aria-level": devices.depth(i) + 1, "aria-expanded": hasKids ? String(this.expanded.has(i)) : null },
     toggle, el("span", { class: "slot" }, deviceMark(devices, i)),
     el("span", { class: "name" }, devices.name(i)), el("span", { class: "cls" }, devices.get(i, "class_name")));
     row.dataset.row = i;
-    row.dataset.depth = devices.depth[i];
-    row.style.paddingLeft = Math.min(devices.depth[i], 40) * 18 + 6 + "px";
+    row.dataset.depth = devices.depth(i);
+    row.style.paddingLeft = Math.min(devices.depth(i), 40) * 18 + 6 + "px";
     row.addEventListener("click", (e) => (e.target === toggle ? this.toggle(i) : this.select(i)));
     row.addEventListener("dblclick", () => this.toggle(i));
     this.rowOf.set(i, row);
@@ -62,7 +62,7 @@ class DeviceTree {
   moreRow(parent) {
     const kids = this.kids(parent);
     const left = kids.length - this.shownCount(parent);
-    const depth = parent === TOP ? 0 : this.devices.depth[parent] + 1;
+    const depth = parent === TOP ? 0 : this.devices.depth(parent) + 1;
     const button = el("button", { type: "button", class: "more" },
       "Show " + Math.min(left, TREE_CHUNK).toLocaleString("en") + " more of " + left.toLocaleString("en") + " not shown");
     const row = el("div", { class: "node more-node" }, button);
@@ -118,7 +118,7 @@ class DeviceTree {
     if (!row) return;
     row.setAttribute("aria-expanded", "false");
     row.firstChild.textContent = "\u25b8";
-    const depth = this.devices.depth[i];
+    const depth = this.devices.depth(i);
     for (let next = row.nextElementSibling; next && Number(next.dataset.depth) > depth;) {
       const after = next.nextElementSibling;
       if (next.dataset.row !== undefined) this.rowOf.delete(Number(next.dataset.row));

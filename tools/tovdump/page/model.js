@@ -19,45 +19,61 @@ class Devices {
       this.isText[key] = isText;
     });
     this.columns = {};
-    const count = this.rows.length;
-    this.depth = new Int32Array(count);
-    this.children = new Array(count);
-    this.top = [];
-    for (let i = 0; i < count; i++) {
-      const parent = this.rows[i][0];
-      if (parent >= 0 && parent < i) {
-        this.depth[i] = this.depth[parent] + 1;
-        (this.children[parent] || (this.children[parent] = [])).push(i);
-      } else {
-        this.top.push(i);
-      }
-    }
   }
 
-  // A field's values of all rows, made on first use from the rows' changes
-  // (each row holds only what differs from the row before it).
-  column(key) {
-    if (this.columns[key]) return this.columns[key];
-    const field = this.field[key];
-    const values = new Array(this.rows.length);
-    let value = this.isText[key] ? "" : 0;
-    for (let i = 0; i < this.rows.length; i++) {
-      const changes = this.rows[i][1];
-      for (let at = 0; at < changes.length; at += 2) {
-        if (changes[at] === field) value = this.isText[key] ? this.texts[changes[at + 1]] : changes[at + 1];
+  // The tree's shape (each row's depth and children, the top rows), made
+  // when a view first needs it; the first screen does not.
+  shape() {
+    if (this.shaped) return this.shaped;
+    const count = this.rows.length;
+    const shape = { depth: new Int32Array(count), children: new Array(count), top: [] };
+    for (let i = 0; i < count; i++) {
+      const parent = this.parent(i);
+      if (parent >= 0) {
+        shape.depth[i] = shape.depth[parent] + 1;
+        (shape.children[parent] || (shape.children[parent] = [])).push(i);
+      } else {
+        shape.top.push(i);
       }
-      values[i] = value;
     }
-    this.columns[key] = values;
-    return values;
+    this.shaped = shape;
+    return shape;
+  }
+
+  get top() { return this.shape().top; }
+
+  depth(i) { return this.shape().depth[i]; }
+
+  // Fields' values of all rows (a text field's as places in this.texts),
+  // made on first use in one pass over the rows' changes (each row holds only
+  // what differs from the row before it).
+  columnsOf(keys) {
+    const wanted = keys.filter((key) => !this.columns[key] && this.field[key] !== undefined);
+    if (wanted.length) {
+      const slot = new Int32Array(Object.keys(this.field).length).fill(-1);  // field: its place in wanted
+      wanted.forEach((key, n) => { slot[this.field[key]] = n; });
+      const values = wanted.map(() => new Array(this.rows.length));
+      const current = wanted.map(() => 0);
+      for (let i = 0; i < this.rows.length; i++) {
+        const changes = this.rows[i][1];
+        for (let at = 0; at < changes.length; at += 2) {
+          const n = slot[changes[at]];
+          if (n >= 0) current[n] = changes[at + 1];
+        }
+        for (let n = 0; n < wanted.length; n++) values[n][i] = current[n];
+      }
+      wanted.forEach((key, n) => { this.columns[key] = values[n]; });
+    }
+    return keys.map((key) => this.columns[key]);
   }
 
   get count() { return this.rows.length; }
 
   get(i, key) {
     if (this.field[key] === undefined) return "";
-    const value = this.column(key)[i];
-    return value === undefined ? "" : value;
+    const value = (this.columns[key] || this.columnsOf([key])[0])[i];
+    if (value === undefined) return "";
+    return this.isText[key] ? this.texts[value] : value;
   }
 
   parent(i) {
@@ -65,7 +81,7 @@ class Devices {
     return parent >= 0 && parent < i ? parent : -1;
   }
 
-  kids(i) { return this.children[i] || NO_ROWS; }
+  kids(i) { return this.shape().children[i] || NO_ROWS; }
 
   configurations(i) { return this.rows[i][2] || NO_ROWS; }
 
@@ -87,17 +103,23 @@ class Devices {
     return false;
   }
 
-  // Rows whose texts contain every word of the query, ignoring case; the
-  // texts of each row are joined once, on the first search.
+  // Rows whose texts contain every word of the query, ignoring case: each
+  // word is looked for once in each distinct text, then rows are matched by
+  // the places of their texts.
   search(query) {
     const words = query.toLowerCase().split(/\s+/).filter(Boolean);
     if (!words.length || !this.count) return [];
-    if (!this.haystack) {
-      const columns = Object.keys(this.field).filter((key) => this.isText[key]).map((key) => this.column(key));
-      this.haystack = this.rows.map((row, i) => columns.map((values) => values[i]).join("\n").toLowerCase());
-    }
+    if (!this.lowerTexts) this.lowerTexts = this.texts.map((text) => text.toLowerCase());
+    const hits = words.map((word) => {
+      const hit = new Uint8Array(this.texts.length);
+      this.lowerTexts.forEach((text, place) => { if (text.includes(word)) hit[place] = 1; });
+      return hit;
+    });
+    const columns = this.columnsOf(Object.keys(this.field).filter((key) => this.isText[key]));
     const found = [];
-    this.haystack.forEach((text, i) => { if (words.every((word) => text.includes(word))) found.push(i); });
+    for (let i = 0; i < this.rows.length; i++) {
+      if (hits.every((hit) => columns.some((places) => hit[places[i]]))) found.push(i);
+    }
     return found;
   }
 }
