@@ -231,7 +231,8 @@ def owner_window():
 
 
 def linux_report():
-    """Reports written on Linux, read by Wine's ole32 as libgsf reads them."""
+    """Reports written on Linux, read by Wine's ole32 as libgsf reads them,
+    and printed alike (JSON, summary, diff and pages) by both builds."""
     native_tov = os.environ.get("TOV_NATIVE_TOV")
     if not native_tov or not os.path.exists(native_tov):
         print("linux_report: no Linux build to take a report from")
@@ -252,6 +253,13 @@ def linux_report():
     removed = "services: 0 added, %d removed, 0 changed" % len(summary["services"])
     if removed not in wine:
         fail("diff without %r:\n%s" % (removed, wine))
+    # And both print the same pages of the report and of the difference.
+    for args in (["--html", "linux.dat"], ["diff", "--html", "linux.dat", "fewer.dat"]):
+        page = check_report.run_dump(DUMP_EXE, *args, runner=[WINE_RUN])
+        if 'id="report-data"' not in page or "WS-4711" not in page:
+            fail("tovdump.exe %s printed no page of the report" % " ".join(args))
+        if native_dump() and check_report.run_dump(native_dump(), *args) != page:
+            fail("the page differs between the builds: tovdump %s" % " ".join(args))
     # Both reports exported as JSON lines: the same rows from both builds,
     # the reports' identities (their hashes) included.
     if native_dump():
