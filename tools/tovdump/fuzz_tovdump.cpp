@@ -1,6 +1,7 @@
 // libFuzzer target over the whole reader: the input is written to a file
-// (the storage calls open files by name) and read as `tovdump FILE` and as
-// `tovdump --summary FILE` would, into string streams.
+// (the storage calls open files by name) and read as `tovdump FILE`,
+// `tovdump --summary FILE` and `tovdump --html FILE` would, into string
+// streams.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  for (const char* mode : {"--json", "--summary"}) {
+  for (const char* mode : {"--json", "--summary", "--html"}) {
     std::ostringstream out, err;
     tovdump::RunTovdump({mode, path}, out, err);
   }

@@ -254,10 +254,11 @@ def linux_report():
     if removed not in wine:
         fail("diff without %r:\n%s" % (removed, wine))
     # And both print the same pages of the report and of the difference.
-    for args in (["--html", "linux.dat"], ["diff", "--html", "linux.dat", "fewer.dat"]):
+    for args, holds in ((["--html", "linux.dat"], '"computer_name":"WS-4711"'),
+                        (["diff", "--html", "linux.dat", "fewer.dat"], '"kind":"diff"')):
         page = check_report.run_dump(DUMP_EXE, *args, runner=[WINE_RUN])
-        if 'id="report-data"' not in page or "WS-4711" not in page:
-            fail("tovdump.exe %s printed no page of the report" % " ".join(args))
+        if 'id="report-data"' not in page or holds not in page:
+            fail("tovdump.exe %s printed no such page" % " ".join(args))
         if native_dump() and check_report.run_dump(native_dump(), *args) != page:
             fail("the page differs between the builds: tovdump %s" % " ".join(args))
     # Both reports exported as JSON lines: the same rows from both builds,

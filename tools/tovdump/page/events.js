@@ -21,7 +21,7 @@ function eventDetails(view) {
       ["User SID", record ? record.user_sid : ""],
       ["Category", view.event.category + (record && record.event_category ? " (" + record.event_category + ")" : "")],
       ["Time written", record ? utcTime(record.time_written) : ""],
-      ["Insertion strings", record && record.strings ? el("ol", { class: "plain" },
+      ["Insertion strings", record && record.strings && record.strings.length ? el("ol", { class: "plain" },
         record.strings.map((s) => el("li", null, s))) : ""],
       ["Data", record && record.data ? hexDump(record.data) : ""],
     ]),

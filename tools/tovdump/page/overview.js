@@ -127,10 +127,17 @@ function recentErrors(report, nav) {
 
 function fileProblems(report) {
   const bad = report.streams.filter((s) => s.status !== "loaded" && s.status !== "absent");
+  const absent = report.streams.filter((s) => s.status === "absent");
   const section = el("div", { class: "problem-group", id: "problem-streams" },
     el("h3", null, "Report file (" + bad.length + (report.fileError ? " and the file itself" : "") + ")"));
   if (report.fileError) section.append(el("p", { class: "bad" }, "The file could not be read: " + report.fileError));
-  if (!bad.length && !report.fileError) section.append(el("p", { class: "ok" }, "All five streams loaded."));
+  if (!bad.length && !report.fileError) {
+    section.append(el("p", { class: "ok" }, absent.length ? "The streams in this page loaded." : "All five streams loaded."));
+  }
+  // A page of one stream (--stream) leaves the others out.
+  if (absent.length && !report.fileError) {
+    section.append(el("p", { class: "sub" }, "Not in this page: " + absent.map((s) => s.name).join(", ") + "."));
+  }
   if (bad.length) {
     section.append(el("ul", { class: "plain" }, bad.map((s) => el("li", null,
       el("b", null, s.name + " " + (s.status === "missing" ? "is missing" : "failed to load") + ": "), s.error || ""))));
