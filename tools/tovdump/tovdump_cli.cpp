@@ -90,21 +90,21 @@ class Run {
     const std::string& strFile = m_options.files[0];
     ReportReader reader(m_host);
     std::string strError;
-    if (!reader.Open(strFile, strError)) {
-      Fail(strFile, strError);
-      if (m_options.mode == Mode::kHtml) {
-        // The page of a file that is no report says so.
-        ReportPage page(m_out, m_options.codePage, strFile);
+    const bool bOpen = reader.Open(strFile, strError);
+    if (!bOpen) Fail(strFile, strError);
+    if (m_options.mode == Mode::kHtml) {
+      // A page is printed even for a file that is no report: it says why.
+      ReportPage page(m_out, m_options.codePage, strFile);
+      if (bOpen) {
+        ForEachStream(reader, strFile, [&page](const LoadedStream& stream) { page.AddStream(stream); });
+      } else {
         page.FileError(strError);
-        page.Finish({});
       }
+      page.Finish(reader.OtherElements());
       return m_status;
     }
-    if (m_options.mode == Mode::kHtml) {
-      ReportPage page(m_out, m_options.codePage, strFile);
-      ForEachStream(reader, strFile, [&page](const LoadedStream& stream) { page.AddStream(stream); });
-      page.Finish(reader.OtherElements());
-    } else if (m_options.mode == Mode::kJson) {
+    if (!bOpen) return m_status;
+    if (m_options.mode == Mode::kJson) {
       JsonWriter json(m_out, m_options.codePage);
       json.BeginObject();
       json.Key("file").String(strFile);
