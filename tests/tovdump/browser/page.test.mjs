@@ -253,9 +253,10 @@ test("hostile texts stay text: no element or script of theirs", TIMEOUT, async (
     service: found.service, event: "<b>bold</b> & \"quotes\" 'single' </script>",
   });
   assert.match(found.service, /Description<\/script><script>window.__pwned=2<\/script>Depends on<!--, <\/script>/);
-  // Control characters as their pictures, bytes that are not UTF-8 as \xNN.
+  // Control characters and bytes that are not UTF-8 as marked \xNN.
   assert.deepEqual(await texts(tab, ".tree .node .name"), ["HTREE\\ROOT\\0", "<img src=x onerror=\"window.__pwned=1\">",
-    "Ctl\u2401\u2407\u241b[31mred", "Caf\\xE9 \\x81\\x9D"]);
+    "Ctl\\x01\\x07\\x1b[31mred", "Caf\\xe9 \\x81\\x9d"]);
+  assert.equal(await tab.$$eval(".tree .ctl", (all) => all.length), 3);
   assert.equal(await tab.$$eval(".tree .byte", (all) => all.length), 3);
   await close(tab);
 });

@@ -9,11 +9,12 @@ const SPECIAL_CHAR = /[\x00-\x08\x0B\x0C\x0E-\x1F\x7F-\x9F]|(?<![\uD800-\uDBFF])
 const SPECIAL_CHARS = new RegExp(SPECIAL_CHAR.source, "g");
 
 function byteHex(n) {
-  return n.toString(16).toUpperCase().padStart(2, "0");
+  return n.toString(16).padStart(2, "0");
 }
 
 // A text of the report as nodes: plain text, with each special character
-// shown as a marked symbol (a control picture, or \xNN for a byte).
+// shown as a marked \xNN (as the summary shows them; control pictures need a
+// font the reader may not have).
 function reportText(text) {
   if (!SPECIAL_CHAR.test(text)) return document.createTextNode(text);
   const fragment = document.createDocumentFragment();
@@ -22,15 +23,11 @@ function reportText(text) {
     if (match.index > at) fragment.append(text.slice(at, match.index));
     const code = match[0].charCodeAt(0);
     const mark = document.createElement("span");
-    if (code < 0x20 || code === 0x7F) {
-      mark.className = "ctl";
-      mark.textContent = String.fromCharCode(code === 0x7F ? 0x2421 : 0x2400 + code);
-      mark.title = "control character U+00" + byteHex(code);
-    } else {
-      mark.className = "byte";
-      mark.textContent = "\\x" + byteHex(code & 0xFF);
-      mark.title = "byte 0x" + byteHex(code & 0xFF) + ": a control character, or no character in this code page";
-    }
+    const control = code < 0x20 || code === 0x7F;
+    mark.className = control ? "ctl" : "byte";
+    mark.textContent = "\\x" + byteHex(code & 0xFF);
+    mark.title = control ? "control character U+00" + byteHex(code)
+      : "byte 0x" + byteHex(code & 0xFF) + ": a control character, or no character in this code page";
     fragment.append(mark);
     at = match.index + match[0].length;
   }
