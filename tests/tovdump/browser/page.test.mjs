@@ -1,8 +1,9 @@
 // tovdump's report pages in a real browser (Debian's Chromium, headless):
 // the first screen, the devices, resources, services and events views, texts
 // that attack the page, a damaged report and the page of a difference.
-// Run by ctest with TOVDUMP (the reader), TOV_PAGE_SAMPLES (the program that
-// writes the sample reports) and TOV_SCREENSHOTS (where the pictures go).
+// Run by ctest with TOVDUMP (the reader), TOV_PAGE_SAMPLES and
+// TOV_SAMPLE_REPORT (the programs that write the sample reports) and
+// TOV_SCREENSHOTS (where the pictures go).
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
@@ -47,6 +48,10 @@ before(async () => {
   await page("hostile", "--html", "--codepage", "65001", file("hostile"));
   await page("damaged", "--html", file("damaged"));
   await page("diff", "diff", "--html", file("workstation"), file("later"));
+  // A generated tree whose buses have more children than the tree shows at once.
+  const large = await run(process.env.TOV_SAMPLE_REPORT, [file("large"), "40000"]);
+  assert.equal(large.status, 0, large.stderr);
+  await page("large", "--html", file("large"));
   browser = await launch();
 });
 
@@ -145,6 +150,30 @@ test("search opens the path to a deep device and shows its details", TIMEOUT, as
   await tab.click("#device-resources table:last-of-type .raw-toggle");
   assert.match(await text(tab, "#device-resources table:last-of-type tr.raw-row:not([hidden]) pre.hex"),
     /^0000 {2}00 00 00 00 00 00 00 00 00 F0 8F FE/);
+  await close(tab);
+});
+
+test("a large tree shows a bus's children a chunk at a time; search reaches past the first chunk", TIMEOUT, async () => {
+  const tab = await open("large");
+  await tab.click("#tab-devices");
+  const shown = () => tab.$$eval(".tree .node[data-row]", (all) => all.length);
+  assert.equal(await shown(), 65);  // the root, open, and its 64 buses
+  await tab.click(".tree .node[data-row='1'] .toggle");
+  assert.equal(await shown(), 65 + 500);
+  assert.equal(await text(tab, ".tree .more-node"), "Show 184 more of 184 not shown");
+  await tab.click(".tree .more-node button");
+  assert.equal(await shown(), 65 + 684);
+  assert.equal(await tab.$(".tree .more-node"), null);
+  // The last device is the last of the last bus's 563 children.
+  await tab.type("#device-search", "3&1&39999");
+  await tab.keyboard.press("Enter");
+  await tab.waitForSelector(".node.selected");
+  assert.equal(await text(tab, ".node.selected .name"), "Device 39999");
+  assert.equal(await tab.$eval(".node.selected", (row) => row.getBoundingClientRect().top < innerHeight), true);
+  assert.equal(await shown(), 65 + 684 + 563);
+  // Closing the first bus removes its rows and leaves the other open.
+  await tab.click(".tree .node[data-row='1'] .toggle");
+  assert.equal(await shown(), 65 + 563);
   await close(tab);
 });
 
