@@ -12,6 +12,12 @@ void WriteBeforeData(std::ostream& out) {
   out.write(before.data(), static_cast<std::streamsize>(before.size()));
 }
 
+void WriteStringList(JsonWriter& json, const char* pszKey, const std::vector<std::string>& list) {
+  json.Key(pszKey).BeginArray();
+  for (const std::string& item : list) json.String(item);
+  json.EndArray();
+}
+
 void WriteAfterData(std::ostream& out, JsonWriter& json) {
   json.Finish();
   const std::string_view after = PageAfterData();
@@ -44,9 +50,7 @@ void ReportPage::AddStream(const LoadedStream& stream) {
 void ReportPage::Finish(const std::vector<std::string>& otherElements) {
   if (!m_bInStreams) m_json.Key("streams").BeginObject();
   m_json.EndObject();
-  m_json.Key("other_elements").BeginArray();
-  for (const std::string& name : otherElements) m_json.String(name);
-  m_json.EndArray();
+  WriteStringList(m_json, "other_elements", otherElements);
   m_json.EndObject();
   WriteAfterData(m_out, m_json);
 }
@@ -56,10 +60,7 @@ DiffPage::DiffPage(std::ostream& out, CodePage codePage, const std::string& strB
   WriteBeforeData(m_out);
   m_json.BeginObject();
   m_json.Key("kind").String("diff");
-  m_json.Key("files").BeginArray();
-  m_json.String(strBefore);
-  m_json.String(strAfter);
-  m_json.EndArray();
+  WriteStringList(m_json, "files", {strBefore, strAfter});
   m_json.Key("codepage").Uint(static_cast<unsigned>(codePage));
   m_json.Key("categories").BeginArray();
 }
@@ -71,9 +72,7 @@ void DiffPage::AddCategory(const CategoryDiff& diff, const std::vector<DiffItem>
 
 void DiffPage::Finish(const std::vector<std::string>& problems) {
   m_json.EndArray();
-  m_json.Key("problems").BeginArray();
-  for (const std::string& problem : problems) m_json.String(problem);
-  m_json.EndArray();
+  WriteStringList(m_json, "problems", problems);
   m_json.EndObject();
   WriteAfterData(m_out, m_json);
 }

@@ -150,22 +150,12 @@ void WriteDevTreeRecord(JsonWriter& json, const CCmDevTree& tree) {
   json.EndObject();
 }
 
-// A compared value: a text of the report, or one made here (numbers and
-// the hex of an event record), as the JSON difference gives it.
-void WriteDiffValue(JsonWriter& json, const FieldValue& field) {
-  if (field.bText) {
-    json.Text(field.strValue);
-  } else {
-    json.String(field.strValue);
-  }
-}
-
 void WriteFields(JsonWriter& json, const DiffItem* pItem) {
   json.BeginObject();
   if (pItem != nullptr) {
     for (const FieldValue& field : pItem->fields) {
       json.Key(field.pszKey);
-      WriteDiffValue(json, field);
+      WriteComparedValue(json, field);
     }
   }
   json.EndObject();
@@ -226,16 +216,8 @@ void WritePageDiffCategory(JsonWriter& json, const CategoryDiff& diff, const std
   for (const CategoryDiff::Change& change : diff.changed) {
     json.BeginObject();
     json.Key("key").Text(change.strKey);
-    json.Key("changes").BeginObject();
-    for (const auto& [was, now] : change.fields) {
-      json.Key(was.pszKey).BeginObject();
-      json.Key("old");
-      WriteDiffValue(json, was);
-      json.Key("new");
-      WriteDiffValue(json, now);
-      json.EndObject();
-    }
-    json.EndObject();
+    json.Key("changes");
+    WriteChangedFields(json, change);
     json.Key("fields");  // the item as it is now, to name it by
     WriteFields(json, itemsAfter.Find(change.strKey));
     json.EndObject();

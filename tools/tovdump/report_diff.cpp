@@ -85,15 +85,29 @@ CategoryDiff CompareItems(std::string strCategory, const std::vector<DiffItem>& 
   return diff;
 }
 
+void WriteComparedValue(JsonWriter& json, const FieldValue& field) {
+  if (field.bText) {
+    json.Text(field.strValue);
+  } else {
+    json.String(field.strValue);
+  }
+}
+
+void WriteChangedFields(JsonWriter& json, const CategoryDiff::Change& change) {
+  json.BeginObject();
+  for (const auto& [was, now] : change.fields) {
+    json.Key(was.pszKey).BeginObject();
+    json.Key("old");
+    WriteComparedValue(json, was);
+    json.Key("new");
+    WriteComparedValue(json, now);
+    json.EndObject();
+  }
+  json.EndObject();
+}
+
 void WriteDiffJson(std::ostream& out, const std::vector<CategoryDiff>& diffs, CodePage codePage) {
   JsonWriter json(out, codePage);
-  auto value = [&json](const FieldValue& f) {
-    if (f.bText) {
-      json.Text(f.strValue);
-    } else {
-      json.String(f.strValue);
-    }
-  };
   json.BeginObject();
   for (const CategoryDiff& diff : diffs) {
     json.Key(diff.strCategory).BeginObject();
@@ -107,16 +121,8 @@ void WriteDiffJson(std::ostream& out, const std::vector<CategoryDiff>& diffs, Co
     for (const CategoryDiff::Change& change : diff.changed) {
       json.BeginObject();
       json.Key("key").Text(change.strKey);
-      json.Key("fields").BeginObject();
-      for (const auto& [was, now] : change.fields) {
-        json.Key(was.pszKey).BeginObject();
-        json.Key("old");
-        value(was);
-        json.Key("new");
-        value(now);
-        json.EndObject();
-      }
-      json.EndObject();
+      json.Key("fields");
+      WriteChangedFields(json, change);
       json.EndObject();
     }
     json.EndArray();

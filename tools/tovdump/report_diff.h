@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/tovdump/json_writer.h"
 #include "tools/tovdump/record_fields.h"
 #include "tools/tovdump/report_reader.h"
 #include "tools/tovdump/text_decode.h"
@@ -39,6 +40,12 @@ CategoryDiff CompareItems(std::string strCategory, const std::vector<DiffItem>& 
                           const std::vector<DiffItem>& after);
 
 void WriteDiffJson(std::ostream& out, const std::vector<CategoryDiff>& diffs, CodePage codePage);
+
+/// A compared value as the JSON difference gives it: a text of the report,
+/// or a string made here (numbers, the hex of an event record).
+void WriteComparedValue(JsonWriter& json, const FieldValue& field);
+/// The changed fields of an item: an object of each field's "old" and "new".
+void WriteChangedFields(JsonWriter& json, const CategoryDiff::Change& change);
 void WriteDiffText(std::ostream& out, const std::vector<CategoryDiff>& diffs, CodePage codePage);
 
 }  // namespace tovdump

@@ -140,6 +140,19 @@ function plural(n, one, many) {
   return n.toLocaleString("en") + " " + (n === 1 ? one : many || one + "s");
 }
 
+// Opens a table row's details in a row below it, or closes them; the
+// details are made when opened.
+function toggleDetailsRow(row, columns, details) {
+  const next = row.nextElementSibling;
+  if (next && next.classList.contains("details-row")) {
+    next.remove();
+    row.classList.remove("open");
+    return;
+  }
+  row.classList.add("open");
+  row.after(el("tr", { class: "details-row" }, el("td", { colspan: columns }, details())));
+}
+
 // Items rendered a chunk at a time into container: the first `size`, then a
 // button for each further chunk, so a list of any length shows at once.
 function renderChunked(container, items, render, size, before) {

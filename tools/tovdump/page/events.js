@@ -82,15 +82,7 @@ class LogTable {
   }
 
   toggle(view) {
-    const row = this.rowOf.get(view.event);
-    const next = row.nextElementSibling;
-    if (next && next.classList.contains("details-row")) {
-      next.remove();
-      row.classList.remove("open");
-      return;
-    }
-    row.classList.add("open");
-    row.after(el("tr", { class: "details-row" }, el("td", { colspan: 7 }, eventDetails(view))));
+    toggleDetailsRow(this.rowOf.get(view.event), 7, () => eventDetails(view));
   }
 
   // Shows an event: filters cleared if they hide it, its details open.

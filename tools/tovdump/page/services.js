@@ -94,15 +94,7 @@ class ServicesView {
   }
 
   toggleDetails(i) {
-    const row = this.rowOf.get(i);
-    const next = row.nextElementSibling;
-    if (next && next.classList.contains("details-row")) {
-      next.remove();
-      row.classList.remove("open");
-      return;
-    }
-    row.classList.add("open");
-    row.after(el("tr", { class: "details-row" }, el("td", { colspan: SERVICE_COLUMNS.length }, this.details(i))));
+    toggleDetailsRow(this.rowOf.get(i), SERVICE_COLUMNS.length, () => this.details(i));
   }
 
   dependencies(s) {
