@@ -35,18 +35,8 @@ bool ParseExportArgs(const std::vector<std::string>& args, ExportOptions& option
       bFormat = true;
       options.bSqlite = arg != "--format=jsonl";
       options.strTarget = args[++i];
-    } else if (arg == "--codepage" && bHasValue) {
-      std::optional<CodePage> cp = ParseCodePage(args[++i]);
-      if (!cp) {
-        strError = "code page " + args[i] + " is not supported";
-        return false;
-      }
-      options.codePage = *cp;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      strError = "unknown option " + arg;
+    } else if (!TakeCommonArg(args, i, options.codePage, options.files, strError)) {
       return false;
-    } else {
-      options.files.push_back(arg);
     }
   }
   if (!bFormat) {

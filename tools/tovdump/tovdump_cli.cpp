@@ -60,18 +60,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options& options, std::stri
         strError = "no stream is called " + args[i];
         return false;
       }
-    } else if (arg == "--codepage" && bHasValue) {
-      std::optional<CodePage> cp = ParseCodePage(args[++i]);
-      if (!cp) {
-        strError = "code page " + args[i] + " is not supported";
-        return false;
-      }
-      options.codePage = *cp;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      strError = "unknown option " + arg;
+    } else if (!TakeCommonArg(args, i, options.codePage, options.files, strError)) {
       return false;
-    } else {
-      options.files.push_back(arg);
     }
   }
   if (options.files.size() != (bDiff ? 2u : 1u)) {
@@ -196,6 +186,25 @@ class Run {
 };
 
 }  // namespace
+
+bool TakeCommonArg(const std::vector<std::string>& args, size_t& i, CodePage& codePage,
+                   std::vector<std::string>& files, std::string& strError) {
+  const std::string& arg = args[i];
+  if (arg == "--codepage" && i + 1 < args.size()) {
+    std::optional<CodePage> cp = ParseCodePage(args[++i]);
+    if (!cp) {
+      strError = "code page " + args[i] + " is not supported";
+      return false;
+    }
+    codePage = *cp;
+  } else if (arg.size() > 1 && arg[0] == '-') {
+    strError = "unknown option " + arg;
+    return false;
+  } else {
+    files.push_back(arg);
+  }
+  return true;
+}
 
 int RunTovdump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (!args.empty() && args[0] == "export") return RunExport({args.begin() + 1, args.end()}, out, err);
