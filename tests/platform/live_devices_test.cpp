@@ -129,10 +129,10 @@ TEST_F(CapturedTree, PciDeviceProperties) {
       {kNetAdapterId, "Virtio 1.0 network device", "Red Hat, Inc.",
        "PCI bus 0, device 3, function 0", 0x30000, "virtio-pci", "Net",
        DN_DRIVER_LOADED | DN_STARTED, 0},
-      // No device name in the database: the subclass's name. No driver on a
-      // bus that has drivers: the drivers are not installed.
+      // No device name in the database: the subclass's name. A host bridge
+      // needs no driver.
       {kHostBridgeId, "Host bridge", "Intel Corporation", "PCI bus 0, device 0, function 0", 0,
-       "(none)", "System", DN_HAS_PROBLEM, CM_PROB_FAILED_INSTALL},
+       "(none)", "System", DN_STARTED, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -336,8 +336,8 @@ TEST(LiveDevices, UsbDevicesAndInterfaces) {
   EXPECT_EQ(MultiSz(root_hub->FindProp(CM_DRP_COMPATIBLEIDS)->data),
             (std::vector<std::string>{"USB\\Class_09&SubClass_00&Prot_00",
                                       "USB\\Class_09&SubClass_00", "USB\\Class_09"}));
-  // No driver bound, but the bus has drivers.
-  EXPECT_EQ(root_hub->StatusAndProblem(), std::make_pair(ULONG{DN_HAS_PROBLEM}, ULONG{28}));
+  // No driver bound, and the tree has no module that names it.
+  EXPECT_EQ(root_hub->StatusAndProblem(), std::make_pair(ULONG{DN_STARTED}, ULONG{0}));
 
   const DeviceNode* receiver = m.Devices().FindById("USB\\VID_046D&PID_C52B\\ABC123");
   ASSERT_NE(receiver, nullptr);

@@ -1,9 +1,9 @@
 // The device tree of the live machine: every folder below /sys/devices that
 // has a uevent file becomes a device node, under the nearest such folder
 // above it, or under the root node.
-#include <algorithm>
 #include <set>
 
+#include "platform/machine/live/live_device_status.h"
 #include "platform/machine/live/live_devices.h"
 #include "platform/machine/live/live_files.h"
 #include "platform/machine/live/live_source.h"
@@ -30,7 +30,7 @@ std::vector<uint8_t> MultiSzBytes(const std::vector<std::string>& texts) {
 class TreeLoader {
  public:
   TreeLoader(const LiveRoot& where, Machine& machine)
-      : where_(where), machine_(machine), ids_(where) {}
+      : where_(where), machine_(machine), ids_(where), status_(where) {}
 
   void Load() {
     DeviceNode& root = machine_.Devices().Root("HTREE\\ROOT\\0");
@@ -96,7 +96,8 @@ class TreeLoader {
       node.Prop(CM_DRP_CLASSGUID, setup_class->guid).Prop(CM_DRP_CLASS, setup_class->name);
       AddClass(*setup_class);
     }
-    SetStatus(device, node);
+    DeviceStatus status = status_.Of(device);
+    node.Status(status.status, status.problem);
     if (device.subsystem == "pci") AddPciResources(where_, device, node);
     return node;
   }
@@ -120,34 +121,11 @@ class TreeLoader {
         .Sz("", setup_class.description);
   }
 
-  // A device with a bound driver is started by it. A bus device without one,
-  // on a bus that has drivers, waits for a driver: "the drivers for this
-  // device are not installed". Any other device needs no driver and works.
-  void SetStatus(const SysfsDevice& device, DeviceNode& node) {
-    if (!device.driver.empty()) {
-      node.Status(DN_DRIVER_LOADED | DN_STARTED, 0);
-    } else if (device.on_bus && BusHasDrivers(device.subsystem)) {
-      node.Status(DN_HAS_PROBLEM, CM_PROB_FAILED_INSTALL);
-    } else {
-      node.Status(DN_STARTED, 0);
-    }
-  }
-
-  bool BusHasDrivers(const std::string& bus) {
-    auto found = bus_has_drivers_.find(bus);
-    if (found != bus_has_drivers_.end()) return found->second;
-    SysfsFolder drivers(Folder("/sys/bus/" + bus + "/drivers"));
-    bool has = std::any_of(drivers.Entries().begin(), drivers.Entries().end(),
-                           [](const SysfsFolder::Entry& e) { return e.is_folder; });
-    bus_has_drivers_[bus] = has;
-    return has;
-  }
-
   const LiveRoot& where_;
   Machine& machine_;
   IdDatabases ids_;
+  DeviceStatusRule status_;
   std::set<std::string> classes_;
-  std::map<std::string, bool> bus_has_drivers_;
   std::map<std::string, int> next_suffix_;  // ID -> the next number UniqueId tries
 };
 

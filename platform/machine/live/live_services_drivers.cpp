@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <set>
 #include <string_view>
 
 #include "platform/machine/live/live_files.h"
+#include "platform/machine/live/live_kmod.h"
 
 namespace tov::machine::live {
 
@@ -68,27 +68,15 @@ std::set<std::string> FileSystems(const LiveRoot& where) {
   return names;
 }
 
-struct KmodDeleter {
-  void operator()(kmod_ctx* ctx) const { kmod_unref(ctx); }
-};
-
 // The module database of the running kernel release below the root. Only
 // its own indexes are read: no configuration, and nothing of the host.
 class ModuleDatabase {
  public:
   ModuleDatabase(const LiveRoot& where, const std::string& release)
-      : where_(where), system_dir_("/lib/modules/" + release) {
-    if (release.empty()) return;
-    // Links in a captured tree (a merged /usr's "lib") are resolved inside it.
-    host_dir_ = HostPath(where, system_dir_).value_or("");
-    if (host_dir_.empty()) return;
-    const char* const kNoConfiguration[] = {nullptr};
-    ctx_.reset(kmod_new(host_dir_.c_str(), kNoConfiguration));
-    if (ctx_) {
-      kmod_set_log_priority(ctx_.get(), 0);
-      kmod_load_resources(ctx_.get());
-    }
-  }
+      : where_(where),
+        system_dir_(ModuleFolder(release)),
+        host_dir_(HostPath(where, system_dir_).value_or("")),
+        ctx_(OpenModuleDatabase(where, release, false)) {}
 
   // The module's file (a system path, empty when unknown or built in) and
   // its fields; the version falls back to the one sysfs shows.
@@ -138,7 +126,7 @@ class ModuleDatabase {
   const LiveRoot& where_;
   std::string system_dir_;
   std::string host_dir_;
-  std::unique_ptr<kmod_ctx, KmodDeleter> ctx_;
+  KmodContext ctx_;
 };
 
 }  // namespace

@@ -85,6 +85,7 @@ typedef CHAR* PCHAR;
 #define DN_HAS_PROBLEM 0x00000400
 
 // Device node problem numbers.
+#define CM_PROB_FAILED_START 0x0000000A    // this device cannot start
 #define CM_PROB_FAILED_INSTALL 0x0000001C  // the drivers for this device are not installed
 
 // Logical configuration types.
