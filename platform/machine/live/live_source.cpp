@@ -21,7 +21,8 @@ void LoadLiveMachine(const LiveRoot& where, Machine& machine) {
   // system; only adding to the machine is done here, in the order the
   // loaders give.
   auto services = StartBeside([&where] { return ReadLiveServices(where); });
-  auto events = StartBeside([&where] { return ReadLiveEventLogs(where); });
+  int64_t now = machine.Now();
+  auto events = StartBeside([&where, now] { return ReadLiveEventLogs(where, now); });
   LoadLiveDevices(where, machine);
   LoadLiveSystem(where, machine);
   services.get()(machine);

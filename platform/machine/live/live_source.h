@@ -9,6 +9,7 @@
 /// no journal, no systemd) it leaves empty, as the Windows program does.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -34,15 +35,16 @@ void LoadLiveDevices(const LiveRoot& where, Machine& machine);
 void LoadLiveSystem(const LiveRoot& where, Machine& machine);
 /// systemd units as Win32 services, kernel drivers, image-file versions.
 void LoadLiveServices(const LiveRoot& where, Machine& machine);
-/// The journal as the System, Security and Norvan event logs.
+/// The journal, or where it has no entries the text logs, as the System,
+/// Security and Norvan event logs, read at the machine's clock.
 void LoadLiveEventLogs(const LiveRoot& where, Machine& machine);
 
 /// The reading half of LoadLiveServices and LoadLiveEventLogs: reads
 /// without a machine, and gives what adds the result to one (after
 /// LoadLiveSystem, whose computer name the records use). Safe to call on a
-/// thread of its own.
+/// thread of its own. The event logs are read at `now`, the machine's clock.
 std::function<void(Machine&)> ReadLiveServices(const LiveRoot& where);
-std::function<void(Machine&)> ReadLiveEventLogs(const LiveRoot& where);
+std::function<void(Machine&)> ReadLiveEventLogs(const LiveRoot& where, int64_t now);
 
 /// All of the above; the services and the journal are read on threads of
 /// their own while the devices are.
