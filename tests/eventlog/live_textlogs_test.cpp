@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "platform/machine/current_machine.h"
 #include "platform/machine/live/live_source.h"
 #include "tests/eventlog/eventlog_test_machine.h"
+#include "tests/platform/scoped_time_zone.h"
 #include "tests/platform/temp_tree.h"
 
 namespace tov::test {
@@ -38,20 +37,7 @@ struct Expected {
 
 class LiveTextLogs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* zone = std::getenv("TZ")) zone_ = zone;
-    setenv("TZ", "UTC0", 1);
-    tzset();
-    m_.Now(kJanuary5);
-  }
-  void TearDown() override {
-    if (zone_.empty()) {
-      unsetenv("TZ");
-    } else {
-      setenv("TZ", zone_.c_str(), 1);
-    }
-    tzset();
-  }
+  void SetUp() override { m_.Now(kJanuary5); }
 
   void Load(const std::string& root) { machine::live::LoadLiveEventLogs(LiveRoot{root}, m_); }
 
@@ -83,8 +69,8 @@ class LiveTextLogs : public ::testing::Test {
     }
   }
 
+  ScopedTimeZone utc_{"UTC0"};
   Machine m_;
-  std::string zone_;
 };
 
 // The general log has more than 200 lines in the window: the newest 200 of

@@ -3,34 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <optional>
-#include <string>
+
+#include "tests/platform/scoped_time_zone.h"
 
 namespace tov::machine::live {
 namespace {
-
-// The process's time zone for one test, restored afterwards.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (old_) {
-      setenv("TZ", old_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 TEST(SyslogLine, FormsAndFields) {
   struct Case {
@@ -133,7 +111,7 @@ std::optional<int64_t> Seconds(const char* line, int64_t now) {
 }
 
 TEST(SyslogLine, YearsAndZones) {
-  ScopedTimeZone utc("UTC0");
+  test::ScopedTimeZone utc("UTC0");
   struct Case {
     const char* line;
     int64_t now;
@@ -163,7 +141,7 @@ TEST(SyslogLine, YearsAndZones) {
     EXPECT_EQ(Seconds(c.line, c.now), c.seconds);
   }
   // A line without a zone is in the local time of this process's zone.
-  ScopedTimeZone east("<+03>-3");
+  test::ScopedTimeZone east("<+03>-3");
   EXPECT_EQ(Seconds("Jan  5 11:59:00 h a: b", kJanuary5), 1767614340 - 3 * 3600);
   EXPECT_EQ(Seconds("2026-01-05T11:30:00Z h a: b", kJanuary5), 1767612600);
 }
