@@ -1,5 +1,5 @@
 /// The live source of the machine model: fills a Machine from the running
-/// Linux system (sysfs, udev, kernel modules, systemd units, the journal, the
+/// Linux system (sysfs, udev, kernel modules, systemd units, the journal or text logs, the
 /// package database), with the Windows concepts mapped as docs/live-machine.md
 /// describes. Everything is read below one root directory, so tests point it
 /// at a captured tree under tests/fixtures and the program at "/".
@@ -46,7 +46,7 @@ void LoadLiveEventLogs(const LiveRoot& where, Machine& machine);
 std::function<void(Machine&)> ReadLiveServices(const LiveRoot& where);
 std::function<void(Machine&)> ReadLiveEventLogs(const LiveRoot& where, int64_t now);
 
-/// All of the above; the services and the journal are read on threads of
+/// All of the above; the services and the event logs are read on threads of
 /// their own while the devices are.
 void LoadLiveMachine(const LiveRoot& where, Machine& machine);
 
