@@ -35,7 +35,6 @@ TempTree& TempTree::Link(const std::string& path, const std::string& target) {
   return *this;
 }
 
-
 TempTree& TempTree::Folder(const std::string& path) {
   std::filesystem::create_directories(root_ + path);
   return *this;
@@ -51,6 +50,15 @@ TempTree& TempTree::Pipe(const std::string& path) {
 TempTree& TempTree::Sparse(const std::string& path, uintmax_t size) {
   File(path, "");
   std::filesystem::resize_file(root_ + path, size);
+  return *this;
+}
+
+TempTree& TempTree::WriteAt(const std::string& path, uintmax_t offset, const std::string& text) {
+  std::fstream file(root_ + path, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(static_cast<std::streamoff>(offset));
+  if (!file.write(text.data(), static_cast<std::streamsize>(text.size()))) {
+    throw std::runtime_error("write failed: " + root_ + path);
+  }
   return *this;
 }
 

@@ -34,6 +34,9 @@ class TempTree {
   TempTree& Pipe(const std::string& path);
   /// Makes `path` a file of `size` zero bytes that takes no room on the disk.
   TempTree& Sparse(const std::string& path, uintmax_t size);
+  /// Writes `text` into the file `path` at `offset`, leaving the rest of it
+  /// as it is (the file grows where `text` ends past its end).
+  TempTree& WriteAt(const std::string& path, uintmax_t offset, const std::string& text);
 
  private:
   std::string root_;

@@ -20,6 +20,38 @@ constexpr size_t kMaxLogBytes = 32u << 20;
 // A record is at most a few kilobytes; the device reads one per call and
 // refuses a buffer too small for it.
 constexpr size_t kReadBytes = 16384;
+constexpr size_t kMaxRecordBytes = 65536;
+
+// Where the last record of `text` begins: after the last line end that a
+// line not led by a blank follows, looked for from `from` on; 0 when there
+// is none.
+size_t LastRecordStart(std::string_view text, size_t from) {
+  std::string_view tail = text.substr(from);
+  for (size_t end = tail.size(); end > 0;) {
+    size_t at = tail.rfind('\n', end - 1);
+    if (at == std::string_view::npos) break;
+    size_t next = from + at + 1;
+    if (next < text.size() && text[next] != ' ') return next;
+    end = at;
+  }
+  return 0;
+}
+
+// The records of `text`: each begins at a line that is not led by a blank.
+std::vector<std::string_view> SplitRecords(std::string_view text) {
+  std::vector<std::string_view> records;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = start;
+    do {
+      end = text.find('\n', end);
+      end = end == std::string_view::npos ? text.size() : end + 1;
+    } while (end < text.size() && text[end] == ' ');
+    records.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return records;
+}
 
 // The value of a " KEY=value" line of the record, or nothing.
 std::optional<std::string_view> DictValue(std::string_view lines, std::string_view key) {
@@ -82,35 +114,35 @@ std::vector<ProbeFailure> ReadProbeFailures(const LiveRoot& where) {
   // Without blocking: at the end of the ring buffer the device answers EAGAIN.
   int fd = open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return failures;
-  std::string log;
-  std::string buffer(kReadBytes, '\0');
-  while (log.size() < kMaxLogBytes) {
-    ssize_t n = read(fd, buffer.data(), buffer.size());
-    if (n > 0) {
-      log.append(buffer.data(), static_cast<size_t>(n));
-    } else if (n < 0 && (errno == EINTR || errno == EPIPE)) {
-      continue;  // EPIPE: records were overwritten while reading; read on
-    } else {
-      break;
-    }
-  }
-  close(fd);
-  // Records begin at a line that does not start with a blank.
-  size_t start = 0;
-  while (start < log.size()) {
-    size_t end = start;
-    do {
-      end = log.find('\n', end);
-      end = end == std::string::npos ? log.size() : end + 1;
-    } while (end < log.size() && log[end] == ' ');
-    std::string_view record(log.data() + start, end - start);
-    if (record.find(kFailed) != std::string_view::npos) {
+  auto take = [&failures](std::string_view records) {
+    for (std::string_view record : SplitRecords(records)) {
+      if (record.find(kFailed) == std::string_view::npos) continue;
       if (std::optional<ProbeFailure> failure = ParseProbeFailure(record)) {
         failures.push_back(std::move(*failure));
       }
     }
-    start = end;
+  };
+  // The device gives one record a read, a file many; a record is whole once
+  // the next one begins.
+  std::string pending;
+  std::string buffer(kReadBytes, '\0');
+  size_t total = 0;
+  while (total < kMaxLogBytes) {
+    ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n < 0 && (errno == EINTR || errno == EPIPE)) continue;  // EPIPE: records overwritten
+    if (n <= 0) break;
+    total += static_cast<size_t>(n);
+    // What was pending holds no record's start: only the new bytes (and the
+    // line end before them) are looked at.
+    size_t from = pending.empty() ? 0 : pending.size() - 1;
+    pending.append(buffer.data(), static_cast<size_t>(n));
+    size_t last = LastRecordStart(pending, from);
+    take(std::string_view(pending).substr(0, last));
+    pending.erase(0, last);
+    if (pending.size() > kMaxRecordBytes) pending.clear();  // no kernel record is that long
   }
+  close(fd);
+  take(pending);
   return failures;
 }
 

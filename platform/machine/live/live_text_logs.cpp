@@ -29,6 +29,9 @@ constexpr const char* kNoProgram = "syslog";
 // file is read no further back than its first line older than that.
 constexpr int64_t kWindowSeconds = 864000;
 constexpr size_t kPieceBytes = 65536;
+// A file is read no further back than this: a general log may be gigabytes
+// (or a captured one a sparse file of terabytes) with none of a program's lines.
+constexpr off_t kMaxBytesPerFile = off_t{64} << 20;
 // A longer line is no syslog line (a daemon writes a few kilobytes at most).
 constexpr size_t kMaxLineBytes = 65536;
 
@@ -60,15 +63,18 @@ void ForEachLineBackwards(const LiveRoot& where, const std::string& path,
                           const std::function<bool(std::string_view)>& line) {
   std::optional<std::string> host = HostPath(where, path);
   if (!host) return;
-  FdCloser file(open(host->c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without waiting (a pipe in a captured tree would block the open),
+  // and then read only when it is a regular file.
+  FdCloser file(open(host->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat st {};
   if (file.fd < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
   off_t end = st.st_size;
+  off_t begin = std::max<off_t>(0, end - kMaxBytesPerFile);  // the oldest byte read
   std::string pending;   // the start of a line read so far: the text after `end`
   bool overlong = false;  // `pending` is the end of a line too long to keep
   std::string data;
-  while (end > 0) {
-    off_t start = end - std::min<off_t>(end, static_cast<off_t>(kPieceBytes));
+  while (end > begin) {
+    off_t start = end - std::min<off_t>(end - begin, static_cast<off_t>(kPieceBytes));
     data.assign(static_cast<size_t>(end - start), '\0');
     if (!ReadPiece(file.fd, start, data)) return;
     data += pending;
@@ -94,7 +100,8 @@ void ForEachLineBackwards(const LiveRoot& where, const std::string& path,
     }
     pending.assign(data, 0, first);
   }
-  if (!overlong && !pending.empty() && pending.size() <= kMaxLineBytes) line(pending);
+  // The file's first line, unless the read stopped inside a line.
+  if (begin == 0 && !overlong && !pending.empty() && pending.size() <= kMaxLineBytes) line(pending);
 }
 
 // The first of `names` whose file or rotated file exists, or empty.
@@ -120,6 +127,9 @@ FileEntries ReadLogFile(const LiveRoot& where, const std::string& name, std::str
   if (name.empty()) return out;
   bool done = false;
   auto take = [&](std::string_view text) {
+    // After a crash the blocks the daemon had not written read as NUL
+    // bytes, and its next line follows them with no line end between.
+    text.remove_prefix(std::min(text.size(), text.find_first_not_of('\0')));
     std::optional<SyslogLine> line = ParseSyslogLine(text);
     if (!line) return true;
     std::optional<int64_t> time = SyslogSeconds(line->time, now);
