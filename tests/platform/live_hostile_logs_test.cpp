@@ -91,6 +91,16 @@ TEST(LiveHostileLogs, TextLogsOfEveryShape) {
          t.File("/var/log/syslog", test::LiteralBytes("\x7f" "ELF\0\xff\n") +
                                        Line(test::LiteralBytes("a\0b")) + "\xff\xfe\x80\n\n\n");
        }, 1, 0, 0, "a b"},
+      // In a host or program name a NUL would also move the record's names
+      // after it.
+      {"NULs in the host and the program", [](test::TempTree& t) {
+         t.File("/var/log/syslog", test::LiteralBytes("Jan  5 11:00:00 h\0st a\0p: m\n"));
+       }, 1, 0, 0, "m"},
+      // A program's name of 300 bytes that are no UTF-8 is cut at 255, not
+      // to nothing.
+      {"a long program name that is no UTF-8", [](test::TempTree& t) {
+         t.File("/var/log/syslog", "Jan  5 11:00:00 h " + std::string(300, '\x80') + ": m\n");
+       }, 1, 0, 0, "m"},
       {"a megabyte without a line end", [](test::TempTree& t) {
          t.File("/var/log/syslog", std::string(kMebibyte, 'x'));
        }, 0, 0, 0, nullptr},
@@ -136,8 +146,13 @@ TEST(LiveHostileLogs, TextLogsOfEveryShape) {
     EXPECT_EQ(logs["Security"].size(), c.security);
     EXPECT_EQ(logs["Norvan"].size(), c.norvan);
     if (c.newest != nullptr && !logs["System"].empty()) {
-      EXPECT_EQ(logs["System"].back().message, c.newest);
-      EXPECT_EQ(logs["System"].back().time, kNow - 3600);
+      const LogEntry& newest = logs["System"].back();
+      EXPECT_EQ(newest.message, c.newest);
+      EXPECT_EQ(newest.time, kNow - 3600);
+      EXPECT_FALSE(newest.source.empty());
+      EXPECT_LE(newest.source.size(), 255u);
+      EXPECT_EQ(newest.source.find('\0'), std::string::npos) << newest.source;
+      EXPECT_EQ(newest.computer.find('\0'), std::string::npos) << newest.computer;
     }
   }
 }

@@ -40,11 +40,16 @@ bool IsUid(const std::string& text) {
          (text.size() < 10 || (text.size() == 10 && text <= "4294967295"));
 }
 
-// At most `limit` bytes of `text`, cut before a UTF-8 sequence, never inside one.
+// At most `limit` bytes of `text`, cut before a UTF-8 sequence, never inside
+// one. A sequence is at most 4 bytes: in text that is no UTF-8 (a run of
+// continuation bytes) the cut moves back no further than 3, so a name never
+// becomes empty.
 std::string Cut(std::string text, size_t limit) {
   if (text.size() <= limit) return text;
   size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  while (end > 0 && limit - end < 3 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+    --end;
+  }
   text.resize(end);
   return text;
 }
@@ -125,7 +130,11 @@ void FitEntryTexts(LogEntry& e) {
   // No more of a message is kept than fits a record (FitRecord cuts it to its
   // final length): a journal entry may carry megabytes.
   e.message = Cut(std::move(e.message), kMaxRecordBytes);
-  std::replace(e.message.begin(), e.message.end(), '\0', ' ');
+  // A NUL would end the string early; in a source or a computer name it
+  // would also move the names after it.
+  for (std::string* text : {&e.source, &e.computer, &e.message}) {
+    std::replace(text->begin(), text->end(), '\0', ' ');
+  }
   if (e.uid && !IsUid(*e.uid)) e.uid.reset();
 }
 

@@ -38,7 +38,7 @@ using LogEntries = std::map<std::string, std::vector<LogEntry>>;
 
 /// Makes an entry's texts fit a record: a source is a registry key's name,
 /// so a backslash in it becomes '/'; a source and a computer name keep at
-/// most 255 bytes; a NUL in the message (which would end the record's
+/// most 255 bytes; a NUL in any of the texts (which would end the record's
 /// string) becomes a blank; a user ID that is not one is dropped.
 void FitEntryTexts(LogEntry& entry);
 
