@@ -12,7 +12,6 @@
 #include "platform/terminal/dialog_snapshot.h"
 #include "platform/terminal/interrupt.h"
 #include "platform/terminal/key_input.h"
-#include "platform/terminal/spin_wait.h"
 #include "platform/terminal/status_view.h"
 #include "platform/terminal/window_registry.h"
 
@@ -102,26 +101,30 @@ void PressKeys(const std::vector<tov::terminal::DialogSnapshot>& dialogs) {
   }
 }
 
-// Waits for the next message, key or interrupt, or until the view is due.
-void WaitForInput(tov::terminal::ThreadQueue& queue,
-                  const std::vector<tov::terminal::DialogSnapshot>& dialogs) {
-  // The next message usually follows at once (a device's bar position, then
-  // its name): look for it briefly before sleeping.
-  if (tov::terminal::SpinUntil([&queue] { return queue.arrived.load(); })) return;
+// Reads the keys and waits for the next message, key or interrupt, or until
+// the view is due; with `wait` false it only looks. The keys are looked at
+// on every turn, so a window whose messages come without a pause still
+// hears its keys.
+void TakeInput(tov::terminal::ThreadQueue& queue,
+               const std::vector<tov::terminal::DialogSnapshot>& dialogs, bool wait) {
   KeyInput& keys = KeyInput::Instance();
   pollfd fds[3] = {{queue.wake_fd, POLLIN, 0},
                    {tov::terminal::InterruptFd(), POLLIN, 0},
                    {keys.Available() ? STDIN_FILENO : -1, POLLIN, 0}};
-  queue.polling.store(true);
-  int ready = queue.arrived.load() ? 0 : poll(fds, 3, StatusView::Instance().MillisecondsUntilDue());
+  // Either a waker sees `polling` and writes the eventfd, or this sees
+  // `arrived` and does not sleep.
+  if (wait) queue.polling.store(true);
+  int timeout = wait && !queue.arrived.load() ? StatusView::Instance().MillisecondsUntilDue() : 0;
+  int ready = poll(fds, 3, timeout);
   queue.polling.store(false);
   if (ready <= 0) return;
   if (fds[0].revents & POLLIN) queue.Drain();
   if (fds[2].revents & POLLIN) PressKeys(dialogs);
 }
 
-// One turn of the modal loop: a queued message, the view, and a wait for
-// the next message, key or interrupt. False once the dialog has ended.
+// One turn of the modal loop: a queued message, the view, the keys, and a
+// wait for the next message, key or interrupt when none was waiting. False
+// once the dialog has ended.
 bool RunModalTurn(HWND dialog, tov::terminal::ThreadQueue& queue) {
   KeyInput& keys = KeyInput::Instance();
   StatusView& view = StatusView::Instance();
@@ -131,7 +134,7 @@ bool RunModalTurn(HWND dialog, tov::terminal::ThreadQueue& queue) {
   // Shown after every message, so no text that was set is missed.
   auto dialogs = tov::terminal::SnapshotDialogs(std::this_thread::get_id());
   view.Show(dialogs, keys.Available());
-  if (!handled) WaitForInput(queue, dialogs);
+  TakeInput(queue, dialogs, !handled);
   return true;
 }
 

@@ -6,7 +6,6 @@
 #include <mutex>
 #include <new>
 
-#include "platform/terminal/spin_wait.h"
 #include "platform/terminal/window_registry.h"
 
 namespace {
@@ -44,13 +43,9 @@ LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }
-  // The window's thread usually answers within microseconds: wait for it
-  // without the lock first, and sleep only when it takes longer.
-  auto answered = [&done] { return done.load(std::memory_order_acquire); };
-  lock.unlock();
-  if (tov::terminal::SpinUntil(answered)) return result;
-  lock.lock();
-  registry.SentDone().wait(lock, answered);
+  // Sleeps until the window's thread has answered; a sender never spins, so
+  // on a busy machine it leaves the processor to the thread it waits for.
+  registry.SentDone().wait(lock, [&done] { return done.load(std::memory_order_acquire); });
   return result;
 }
 

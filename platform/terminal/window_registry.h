@@ -9,11 +9,11 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/terminal/spin_wait.h"
 #include "win32_api.h"
 
 namespace tov::terminal {
@@ -72,8 +72,8 @@ struct QueuedMessage {
 void Answer(const QueuedMessage& m, LRESULT result);
 
 /// The queue of one thread that owns windows. Its loop looks for `arrived`
-/// (spinning briefly) and, when it sleeps, polls the eventfd; a waker writes
-/// the eventfd only while the loop says it polls.
+/// and, when it sleeps, polls the eventfd; a waker writes the eventfd only
+/// while the loop says it polls.
 struct ThreadQueue {
   ThreadQueue();
   ~ThreadQueue();
@@ -95,9 +95,9 @@ class WindowRegistry {
  public:
   static WindowRegistry& Instance();
 
-  SpinningMutex& Lock() { return mutex_; }
-  /// Senders wait on this until their message is done.
-  std::condition_variable_any& SentDone() { return sent_done_; }
+  std::mutex& Lock() { return mutex_; }
+  /// Senders sleep on this until their message is done.
+  std::condition_variable& SentDone() { return sent_done_; }
 
   // The calls below expect the lock to be held.
 
@@ -117,8 +117,8 @@ class WindowRegistry {
   std::vector<Window*> AllDialogs();
 
  private:
-  SpinningMutex mutex_;
-  std::condition_variable_any sent_done_;
+  std::mutex mutex_;
+  std::condition_variable sent_done_;
   uintptr_t next_handle_ = 0x10010;
   std::map<HWND, std::unique_ptr<Window>> windows_;
   std::vector<HWND> dialogs_;  // in order of creation
