@@ -15,6 +15,9 @@ constexpr UINT kStageStrings[] = {
     IDS_STAGE_EVLOG_NORVAN,   IDS_STAGE_EVLOG_SECURITY, IDS_STAGE_DEVMAN_DETAILS,
 };
 
+/// The window's request to show the latest progress of a pass.
+constexpr UINT WM_SHOW_PROGRESS = WM_APP + 1;
+
 }  // namespace
 
 CProgressDlg::CProgressDlg(HWND hWndParent, LPTHREAD_START_ROUTINE pfnWorker)
@@ -72,6 +75,9 @@ INT_PTR CProgressDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (HIWORD(wParam) != BN_CLICKED || LOWORD(wParam) != IDC_SKIP) return FALSE;
       OnSkip();
       return TRUE;
+    case WM_SHOW_PROGRESS:
+      OnShowProgress();
+      return TRUE;
     default:
       return FALSE;
   }
@@ -96,6 +102,11 @@ void CProgressDlg::OnPaint() {
 void CProgressDlg::OnSkip() { SetEvent(m_hSkipEvent.get()); }
 
 BOOL CProgressDlg::OnStage(int nStage) {
+  {
+    // A device of the stage before must not come back after the line is cleared.
+    std::lock_guard lock(m_mtxView);
+    m_view.bItem = false;
+  }
   if (nStage >= STAGE_DEVMAN && nStage <= STAGE_DEVMAN_DETAILS) {
     SetDlgItemTextA(m_hWnd, IDC_STAGE_TEXT, LoadResourceString(kStageStrings[nStage]).c_str());
   }
@@ -106,23 +117,56 @@ BOOL CProgressDlg::OnStage(int nStage) {
 
 BOOL CProgressDlg::OnProgress(int nCode, ULONG_PTR value) {
   switch (nCode) {
-    case PROGRESS_RANGE:
-      // The bar's range holds 16 bits; a longer pass keeps counting past it.
-      SendMessageA(m_hProgress, PBM_SETRANGE, 0, MAKELPARAM(0, LOWORD(value)));
-      SendMessageA(m_hProgress, PBM_SETPOS, 0, 0);
+    case PROGRESS_RANGE: {
       m_nItem = 0;
+      std::lock_guard lock(m_mtxView);
+      // The bar's range holds 16 bits; a longer pass keeps counting past it.
+      m_view.bRange = true;
+      m_view.wRangeHigh = LOWORD(value);
+      m_view.bPosition = true;
+      m_view.nPosition = 0;
+      RequestShowProgress();
       break;
+    }
     case PROGRESS_DEVICE:
-    case PROGRESS_DEVICE_DETAIL:
+    case PROGRESS_DEVICE_DETAIL: {
       ++m_nItem;
-      SendMessageA(m_hProgress, PBM_SETPOS, static_cast<WPARAM>(m_nItem), 0);
-      SetDlgItemTextA(m_hWnd, IDC_ITEM_TEXT,
-                      DeviceCaption(reinterpret_cast<const CCmDevice*>(value)).c_str());
+      std::string strItem = DeviceCaption(reinterpret_cast<const CCmDevice*>(value));
+      std::lock_guard lock(m_mtxView);
+      m_view.bPosition = true;
+      m_view.nPosition = m_nItem;
+      m_view.bItem = true;
+      m_view.strItem = std::move(strItem);
+      RequestShowProgress();
       break;
+    }
     default:
       break;
   }
   return WaitForSingleObject(m_hSkipEvent.get(), 0) == WAIT_OBJECT_0 ? FALSE : TRUE;
+}
+
+void CProgressDlg::RequestShowProgress() {
+  // One request at a time: the window shows whatever m_view holds when it
+  // gets to it, so a pass faster than the window skips steps nobody could
+  // have seen. A request the queue has no room for is made again next step.
+  if (!m_bShowRequested) {
+    m_bShowRequested = PostMessageA(m_hWnd, WM_SHOW_PROGRESS, 0, 0) != FALSE;
+  }
+}
+
+void CProgressDlg::OnShowProgress() {
+  ProgressView view;
+  {
+    std::lock_guard lock(m_mtxView);
+    view = std::move(m_view);
+    m_view = ProgressView();
+    m_bShowRequested = false;
+  }
+  // Controls of this thread: each message is handled at once.
+  if (view.bRange) SendMessageA(m_hProgress, PBM_SETRANGE, 0, MAKELPARAM(0, view.wRangeHigh));
+  if (view.bPosition) SendMessageA(m_hProgress, PBM_SETPOS, static_cast<WPARAM>(view.nPosition), 0);
+  if (view.bItem) SetDlgItemTextA(m_hWnd, IDC_ITEM_TEXT, view.strItem.c_str());
 }
 
 std::string CProgressDlg::DeviceCaption(const CCmDevice* pDevice) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "app/collection_run.h"
@@ -21,7 +22,10 @@ class CProgressDlg : public CDialog, public IProgressSink {
   explicit CProgressDlg(HWND hWndParent, LPTHREAD_START_ROUTINE pfnWorker = CollectThreadProc);
   ~CProgressDlg() override;
 
-  // IProgressSink, called on the worker thread.
+  // IProgressSink, called on the worker thread. OnStage changes the window
+  // before it returns; OnProgress leaves the bar and the item line to the
+  // window's thread, which shows the latest step when it gets to it, so that
+  // a pass never waits for the window.
   BOOL OnStage(int nStage) override;
   BOOL OnProgress(int nCode, ULONG_PTR value) override;
 
@@ -58,8 +62,26 @@ class CProgressDlg : public CDialog, public IProgressSink {
   void OnPaint();
   HICON OnQueryDragIcon() { return m_hIcon; }
   void OnSkip();
+  /// Shows what the worker last reported of a pass.
+  void OnShowProgress();
+
+  /// What the bar and the item line are to show next.
+  struct ProgressView {
+    bool bRange = false;
+    WORD wRangeHigh = 0;
+    bool bPosition = false;
+    int nPosition = 0;
+    bool bItem = false;
+    std::string strItem;
+  };
+  /// Posts the window's thread a request to show m_view, unless one is
+  /// still waiting. m_mtxView must be held.
+  void RequestShowProgress();
 
   LPTHREAD_START_ROUTINE m_pfnWorker;
+  std::mutex m_mtxView;  // guards m_view and m_bShowRequested
+  ProgressView m_view;
+  bool m_bShowRequested = false;
   HWND m_hProgress = nullptr;  // control IDC_PROGRESS
   HWND m_hSkip = nullptr;      // control IDC_SKIP
 };

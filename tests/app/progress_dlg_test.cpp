@@ -56,39 +56,54 @@ TEST_F(ProgressWindow, EachStageShowsItsLineAndEnablesSkipOnlyInTheDetailPass) {
   }
 }
 
+struct BarView {
+  int position;
+  int high;
+  std::string item;
+  bool operator==(const BarView& o) const {
+    return position == o.position && high == o.high && item == o.item;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const BarView& v) {
+  return out << v.position << "/" << v.high << " \"" << v.item << '"';
+}
+
+BarView Shown(HWND dialog) {
+  return {BarPosition(dialog), BarHigh(dialog), ControlText(dialog, IDC_ITEM_TEXT)};
+}
+
+// The window shows each step soon after the worker reported it; the worker
+// does not wait for it.
 TEST_F(ProgressWindow, DevicePassesMoveTheBarAndNameTheDevice) {
   CCmDevice root;
   CCmDevice disk;
   disk.m_dnParent = 1;
   disk.m_strDeviceDesc = "Disk drive";
   disk.m_strFriendlyName = "WDC WD10EZEX";
-  struct Step {
-    int position;
-    int high;
-    std::string item;
+  const struct {
+    int code;
+    ULONG_PTR value;
+    BarView shown;
+  } steps[] = {
+      {PROGRESS_RANGE, 300, {0, 300, ""}},
+      {PROGRESS_DEVICE, reinterpret_cast<ULONG_PTR>(&root), {1, 300, "Root"}},
+      {PROGRESS_DEVICE, reinterpret_cast<ULONG_PTR>(&disk), {2, 300, "Disk drive"}},
+      {7, 0, {2, 300, "Disk drive"}},  // an unknown code changes nothing
+      // The detail pass sets the range again; its count keeps only 16 bits.
+      {PROGRESS_RANGE, 70000, {0, 70000 & 0xFFFF, "Disk drive"}},
+      {PROGRESS_DEVICE_DETAIL, reinterpret_cast<ULONG_PTR>(&disk), {1, 4464, "Disk drive"}},
   };
-  std::vector<Step> seen;
+  std::vector<BarView> seen;
   RunProgressWindow([&](CProgressDlg& dlg) {
-    auto step = [&](int code, ULONG_PTR value) {
-      EXPECT_TRUE(dlg.OnProgress(code, value));
-      seen.push_back({BarPosition(dlg.m_hWnd), BarHigh(dlg.m_hWnd), ControlText(dlg.m_hWnd, IDC_ITEM_TEXT)});
-    };
-    step(PROGRESS_RANGE, 300);
-    step(PROGRESS_DEVICE, reinterpret_cast<ULONG_PTR>(&root));
-    step(PROGRESS_DEVICE, reinterpret_cast<ULONG_PTR>(&disk));
-    step(7, 0);  // an unknown code changes nothing
-    // The detail pass sets the range again; its count keeps only 16 bits.
-    step(PROGRESS_RANGE, 70000);
-    step(PROGRESS_DEVICE_DETAIL, reinterpret_cast<ULONG_PTR>(&disk));
+    for (const auto& step : steps) {
+      EXPECT_TRUE(dlg.OnProgress(step.code, step.value));
+      WaitUntil([&] { return Shown(dlg.m_hWnd) == step.shown; });
+      seen.push_back(Shown(dlg.m_hWnd));
+    }
   });
-  const int expected[][2] = {{0, 300}, {1, 300}, {2, 300}, {2, 300}, {0, 70000 & 0xFFFF}, {1, 4464}};
-  const char* items[] = {"", "Root", "Disk drive", "Disk drive", "Disk drive", "Disk drive"};
-  ASSERT_EQ(seen.size(), std::size(expected));
-  for (size_t i = 0; i < seen.size(); ++i) {
-    EXPECT_EQ(seen[i].position, expected[i][0]) << i;
-    EXPECT_EQ(seen[i].high, expected[i][1]) << i;
-    EXPECT_EQ(seen[i].item, items[i]) << i;
-  }
+  ASSERT_EQ(seen.size(), std::size(steps));
+  for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], steps[i].shown) << i;
 }
 
 TEST_F(ProgressWindow, SkipStopsEveryLaterDevicePass) {

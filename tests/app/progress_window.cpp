@@ -45,12 +45,26 @@ int BarHigh(HWND dialog) {
 }
 
 HWND WaitForDialog(const char* caption) {
-  for (int waited = 0; waited < 10000; waited += 20) {
-    HWND found = FindWindowA("#32770", caption);
-    if (found != nullptr) return found;
-    Sleep(20);
+  HWND found = nullptr;
+  WaitUntil([&] { return (found = FindWindowA("#32770", caption)) != nullptr; });
+  return found;
+}
+
+bool WaitUntil(const std::function<bool()>& shown) {
+  for (int waited = 0; waited < 10000; waited += 5) {
+    if (shown()) return true;
+    Sleep(5);
   }
-  return nullptr;
+  return shown();
+}
+
+bool WaitForPostedMessages(HWND dialog) {
+  // Posted messages of one thread are handled in the order they were posted.
+  // The marker lies within the bar's range (from 0), which must not be empty.
+  int high = BarHigh(dialog);
+  int marker = BarPosition(dialog) == high ? 0 : high;
+  PostMessageA(GetDlgItem(dialog, IDC_PROGRESS), PBM_SETPOS, static_cast<WPARAM>(marker), 0);
+  return WaitUntil([&] { return BarPosition(dialog) == marker; });
 }
 
 }  // namespace tov::test

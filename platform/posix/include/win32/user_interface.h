@@ -64,6 +64,7 @@ typedef struct tagINITCOMMONCONTROLSEX {
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
 #define WM_USER 0x0400
+#define WM_APP 0x8000
 
 // Progress-bar messages.
 #define PBM_SETRANGE (WM_USER + 1)
