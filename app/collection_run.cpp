@@ -16,9 +16,6 @@ constexpr LONGLONG kEventWindowSeconds = 864000;
 /// Stage 4's mask: bit 0x08 (/see) skips it as well as bit 0x40.
 constexpr DWORD kSkipSecurityMask = 0x48;
 
-/// The pause before the end of the run is posted again.
-constexpr DWORD kPostRetryMilliseconds = 10;
-
 /// Runs one stage. Memory running out ends the stage it happens in: the
 /// stage's member keeps what it had collected, as after any other failure in
 /// a stage, and the run goes on with the next stage.
@@ -86,12 +83,6 @@ DWORD RunCollection(DWORD dwOptions, IProgressSink* pSink) {
 DWORD WINAPI CollectThreadProc(LPVOID pParam) {
   auto* pDlg = static_cast<CProgressDlg*>(pParam);
   DWORD dwResult = RunCollection(g_dwOptions, pDlg);
-  // Posted, not sent: the worker does not wait for the window to end. Only
-  // this message ends the window, so a post that fails for want of room in
-  // the queue is tried again until the queue takes it.
-  while (!PostMessageA(pDlg->m_hWnd, WM_COMMAND, dwResult != 0 ? IDOK : IDCANCEL, 0) &&
-         GetLastError() != ERROR_INVALID_WINDOW_HANDLE) {
-    Sleep(kPostRetryMilliseconds);
-  }
+  pDlg->PostRunEnd(dwResult);
   return 0;
 }

@@ -10,8 +10,8 @@
 DWORD RunCollection(DWORD dwOptions, IProgressSink* pSink);
 
 /// The worker thread's routine; the parameter is the progress window. Runs
-/// the collection with g_dwOptions and posts WM_COMMAND IDOK (IDCANCEL for a
-/// zero result) to the window.
+/// the collection with g_dwOptions and posts the end of the run to the
+/// window (CProgressDlg::PostRunEnd).
 DWORD WINAPI CollectThreadProc(LPVOID pParam);
 
 /// The device tree's progress callback: passes code and value on to the

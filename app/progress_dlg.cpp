@@ -18,6 +18,9 @@ constexpr UINT kStageStrings[] = {
 /// The window's request to show the latest progress of a pass.
 constexpr UINT WM_SHOW_PROGRESS = WM_APP + 1;
 
+/// The pause before the end of the run is posted again.
+constexpr DWORD kPostRetryMilliseconds = 10;
+
 }  // namespace
 
 CProgressDlg::CProgressDlg(HWND hWndParent, LPTHREAD_START_ROUTINE pfnWorker)
@@ -57,7 +60,22 @@ BOOL CProgressDlg::OnInitDialog() {
   return TRUE;
 }
 
+void CProgressDlg::OnOK() {
+  if (m_bRunEnded.load()) CDialog::OnOK();
+}
+
 void CProgressDlg::OnCancel() {}
+
+void CProgressDlg::PostRunEnd(DWORD dwResult) {
+  m_bRunEnded.store(true);
+  // Posted, not sent: the worker does not wait for the window to end. Only
+  // this message ends the window, so a post that fails for want of room in
+  // the queue is tried again until the queue takes it.
+  while (!PostMessageA(m_hWnd, WM_COMMAND, dwResult != 0 ? IDOK : IDCANCEL, 0) &&
+         GetLastError() != ERROR_INVALID_WINDOW_HANDLE) {
+    Sleep(kPostRetryMilliseconds);
+  }
+}
 
 INT_PTR CProgressDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {

@@ -4,6 +4,7 @@
 /// detail pass, and closes when the worker posts the end of the run.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +30,11 @@ class CProgressDlg : public CDialog, public IProgressSink {
   BOOL OnStage(int nStage) override;
   BOOL OnProgress(int nCode, ULONG_PTR value) override;
 
+  /// The worker's end of the run: from now on IDOK ends the window. Posts
+  /// WM_COMMAND with IDOK (IDCANCEL for a zero result), again while the
+  /// queue has no room for it.
+  void PostRunEnd(DWORD dwResult);
+
   /// The text of the item line for a device: empty for none, "Root" for the
   /// root of the tree, else its description or, without one, its friendly name.
   static std::string DeviceCaption(const CCmDevice* pDevice);
@@ -52,6 +58,10 @@ class CProgressDlg : public CDialog, public IProgressSink {
 
  protected:
   BOOL OnInitDialog() override;
+  /// Ends the window with IDOK once the worker has posted the end of the
+  /// run. An IDOK before that (from the owner window, say) is ignored: the
+  /// report is written when the window has ended, so the run must be over.
+  void OnOK() override;
   /// Does nothing: neither Escape nor Close ends the window; only the
   /// worker's IDOK does.
   void OnCancel() override;
@@ -79,6 +89,7 @@ class CProgressDlg : public CDialog, public IProgressSink {
   void RequestShowProgress();
 
   LPTHREAD_START_ROUTINE m_pfnWorker;
+  std::atomic<bool> m_bRunEnded{false};
   std::mutex m_mtxView;  // guards m_view and m_bShowRequested
   ProgressView m_view;
   bool m_bShowRequested = false;

@@ -125,20 +125,28 @@ TEST_F(ProgressWindow, SkipStopsEveryLaterDevicePass) {
   EXPECT_EQ(answers, (std::vector<BOOL>{TRUE, FALSE, FALSE, FALSE}));
 }
 
-TEST_F(ProgressWindow, EscapeAndCloseLeaveTheWindowOpen) {
+// Only the worker's end of the run ends the window: neither Escape, nor
+// Close, nor an IDOK from anywhere else (the owner window may post one).
+TEST_F(ProgressWindow, OnlyTheEndOfTheRunEndsTheWindow) {
   std::vector<bool> open;
   INT_PTR result = RunProgressWindow([&](CProgressDlg& dlg) {
+    auto look = [&] {
+      WaitForPostedMessages(dlg.m_hWnd);
+      open.push_back(IsWindow(dlg.m_hWnd) != FALSE);
+    };
     SendMessageA(dlg.m_hWnd, WM_COMMAND, IDCANCEL, 0);
-    open.push_back(IsWindow(dlg.m_hWnd) != FALSE);
+    look();
     SendMessageA(dlg.m_hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-    open.push_back(IsWindow(dlg.m_hWnd) != FALSE);
-    // WM_CLOSE becomes a posted IDCANCEL, handled soon after.
-    SendMessageA(dlg.m_hWnd, WM_CLOSE, 0, 0);
-    Sleep(200);
-    open.push_back(IsWindow(dlg.m_hWnd) != FALSE);
+    look();
+    SendMessageA(dlg.m_hWnd, WM_CLOSE, 0, 0);  // becomes a posted IDCANCEL
+    look();
+    PostMessageA(dlg.m_hWnd, WM_COMMAND, IDOK, 0);
+    look();
+    SendMessageA(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    look();
   });
   EXPECT_EQ(result, IDOK);
-  EXPECT_EQ(open, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(open, (std::vector<bool>{true, true, true, true, true}));
 }
 
 TEST_F(ProgressWindow, WindowMenuOffersAboutAndNoClose) {
@@ -182,8 +190,8 @@ TEST_F(ProgressWindow, AboutBoxOpensWhileTheRunGoesOnAndHoldsTheEnd) {
     about_owner = GetParent(about);
     version = ControlText(about, IDC_VERSION);
     // The run ends while the About box is open: the window waits for it.
-    PostMessageA(dlg.m_hWnd, WM_COMMAND, IDOK, 0);
-    Sleep(200);
+    dlg.PostRunEnd(1);
+    WaitForPostedMessages(dlg.m_hWnd);
     open_after_end = IsWindow(dlg.m_hWnd) != FALSE;
     PostMessageA(about, WM_COMMAND, IDOK, 0);
   });

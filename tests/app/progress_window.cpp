@@ -12,7 +12,7 @@ std::function<void(CProgressDlg&)> g_script;
 DWORD WINAPI RunScript(LPVOID pParam) {
   auto& dlg = *static_cast<CProgressDlg*>(pParam);
   g_script(dlg);
-  PostMessageA(dlg.m_hWnd, WM_COMMAND, IDOK, 0);
+  dlg.PostRunEnd(1);
   return 0;
 }
 

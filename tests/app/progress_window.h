@@ -11,8 +11,8 @@
 namespace tov::test {
 
 /// Shows a progress window owned by `owner` whose worker thread runs
-/// `script` and then posts IDOK, as the collection does. Returns DoModal's
-/// result.
+/// `script` and then posts the end of the run, as the collection does.
+/// Returns DoModal's result.
 INT_PTR RunProgressWindow(std::function<void(CProgressDlg&)> script, HWND owner = nullptr);
 
 std::string ControlText(HWND dialog, int id);
