@@ -83,6 +83,12 @@ DWORD RunCollection(DWORD dwOptions, IProgressSink* pSink) {
 DWORD WINAPI CollectThreadProc(LPVOID pParam) {
   auto* pDlg = static_cast<CProgressDlg*>(pParam);
   DWORD dwResult = RunCollection(g_dwOptions, pDlg);
+  // A detail pass on a thread of its own reports to the window too: the
+  // window stays until the pass has ended, and the tree forgets the window
+  // before the window goes.
+  CCmDevTree& tree = g_pReport->m_devTree;
+  tree.WaitForDetailPass();
+  tree.SetProgressCallback(nullptr, nullptr);
   pDlg->PostRunEnd(dwResult);
   return 0;
 }

@@ -10,8 +10,9 @@
 DWORD RunCollection(DWORD dwOptions, IProgressSink* pSink);
 
 /// The worker thread's routine; the parameter is the progress window. Runs
-/// the collection with g_dwOptions and posts the end of the run to the
-/// window (CProgressDlg::PostRunEnd).
+/// the collection with g_dwOptions, waits for a detail pass on a thread of
+/// its own, takes the window's callback out of the device tree, and posts
+/// the end of the run to the window (CProgressDlg::PostRunEnd).
 DWORD WINAPI CollectThreadProc(LPVOID pParam);
 
 /// The device tree's progress callback: passes code and value on to the

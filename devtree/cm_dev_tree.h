@@ -51,6 +51,9 @@ class CCmDevTree : public CCmObject {
   void RunDetailPass();
   /// Asks a second pass on its own thread to stop and waits for its end.
   void StopDetailThread();
+  /// Waits until a second pass on its own thread has ended; returns at once
+  /// when none was started.
+  void WaitForDetailPass();
   /// TRUE once a second pass has ended (run out or stopped).
   virtual BOOL IsDetailPassDone();
 

@@ -59,4 +59,8 @@ void CCmDevTree::StopDetailThread() {
   m_hDetailThread = nullptr;
 }
 
+void CCmDevTree::WaitForDetailPass() {
+  if (m_hDetailThread != nullptr) m_evFinished.Lock(0);
+}
+
 BOOL CCmDevTree::IsDetailPassDone() { return m_evFinished.IsSet(); }

@@ -1,8 +1,10 @@
 // Skip pressed at random moments of the detail pass, with everything real:
 // the progress window's modal loop on this thread, the collection run on the
 // worker thread it starts, and a third thread that clicks Skip the way a key
-// press does, as a message the window's thread handles. Repeated many times
-// so that ThreadSanitizer (preset linux-tsan) sees the interleavings.
+// press does, as a message the window's thread handles. Every other round
+// runs the detail pass on a thread of its own (option 0x20), which reports
+// to the window as well. Repeated many times so that ThreadSanitizer
+// (preset linux-tsan) sees the interleavings.
 // Linux only: the machine is a model built here.
 #include <atomic>
 #include <cstdio>
@@ -106,7 +108,10 @@ TEST(SkipRace, SkipAtRandomMomentsOfTheDetailPass) {
     g_pCmApi = new CCmApi();
     g_pReport = new CReport();
     // Only the two device stages run.
-    g_dwOptions = SKIP_SERVICES | SKIP_EVLOG_SYSTEM | SKIP_EVLOG_SECURITY;
+    const bool bOwnThread = round % 2 == 1;
+    g_dwOptions = SKIP_SERVICES | SKIP_EVLOG_SYSTEM | SKIP_EVLOG_SECURITY |
+                  (bOwnThread ? DETAILS_OWN_THREAD : 0);
+    SCOPED_TRACE(bOwnThread ? "detail pass on its own thread" : "detail pass on the worker");
     // From the item line being empty (-1 waits for nothing) to past the last device.
     const int nTarget = static_cast<int>(random() % (kDevices + 2)) - 1;
     std::optional<int> nClickedAt;
@@ -126,7 +131,9 @@ TEST(SkipRace, SkipAtRandomMomentsOfTheDetailPass) {
     // The window ends only on the worker's IDOK, after the whole run.
     EXPECT_EQ(nResult, IDOK) << "round " << round;
     CCmDevTree& tree = g_pReport->m_devTree;
+    // The window ended after the pass, and the tree no longer calls it.
     EXPECT_TRUE(tree.IsDetailPassDone()) << "round " << round;
+    EXPECT_EQ(tree.m_pfnProgress.load(), nullptr) << "round " << round;
     // The devices that got their details are the first ones in pre-order:
     // the pass stops before its next device and never resumes.
     std::vector<const CCmDevice*> devices;
