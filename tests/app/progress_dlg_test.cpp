@@ -188,6 +188,8 @@ TEST_F(ProgressWindow, AboutBoxOpensWhileTheRunGoesOnAndHoldsTheEnd) {
     about = WaitForDialog("About Zeltrack");
     if (about == nullptr) return;
     about_owner = GetParent(about);
+    // The window exists before its WM_INITDIALOG has filled it in.
+    WaitUntil([&] { return !ControlText(about, IDC_VERSION).empty(); });
     version = ControlText(about, IDC_VERSION);
     // The run ends while the About box is open: the window waits for it.
     dlg.PostRunEnd(1);

@@ -84,15 +84,14 @@ struct StopProbe {
   std::atomic<int> nReports{0};
 };
 
-// Holds the pass on its first device until the stop request is there.
+// Holds the pass on its first device until the stop request is there,
+// however long the test takes to make it.
 BOOL WaitForStop(LONG nCode, ULONG_PTR, void* pParam) {
   auto* pProbe = static_cast<StopProbe*>(pParam);
   if (nCode != PROGRESS_DEVICE_DETAIL) return TRUE;
   ++pProbe->nReports;
   pProbe->bFirstReported = true;
-  for (int i = 0; i < 5000 && !pProbe->pTree->m_evStop.IsSet(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  pProbe->pTree->m_evStop.Lock(0);
   return TRUE;
 }
 

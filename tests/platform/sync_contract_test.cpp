@@ -74,7 +74,10 @@ TEST_F(SyncContract, AutoResetReleasesOneWaiterPerSignal) {
   Sleep(50);  // both are waiting by now
   EXPECT_EQ(InterlockedCompareExchange(&passed, 0, 0), 0);
   SetEvent(e.get());
-  Sleep(100);
+  for (int waited = 0; waited < 10000 && InterlockedCompareExchange(&passed, 0, 0) == 0; waited += 5) {
+    Sleep(5);
+  }
+  Sleep(100);  // time for a second waiter to pass, were it let through
   EXPECT_EQ(InterlockedCompareExchange(&passed, 0, 0), 1) << "one signal, one waiter";
   SetEvent(e.get());
   EXPECT_EQ(WaitForSingleObject(a.get(), 10000), static_cast<DWORD>(WAIT_OBJECT_0));

@@ -214,41 +214,66 @@ def big_machine(services=20000, devices=0):
     return path
 
 
+def wait_blocked_writing(proc, limit=300):
+    """Waits until the program's main thread is held in a write to standard
+    error: there it cannot handle the worker's next stage, nor the end of the
+    run, so the run cannot end before the test has acted, however fast the
+    machine is. False when the program ended first."""
+    end = time.time() + limit
+    while time.time() < end and proc.poll() is None:
+        try:
+            with open("/proc/%d/syscall" % proc.pid) as f:
+                if f.read().split()[:2] == ["1", "0x2"]:  # write(2, ...) on x86-64
+                    return True
+        except OSError:
+            pass
+        time.sleep(0.01)
+    return False
+
+
 def interrupt():
     machine = big_machine()
     try:
         env = dict(os.environ, TOV_MACHINE=machine)
-        with open("stderr.txt", "w") as err:
-            proc = subprocess.Popen([TOV, "report.dat"], env=env, stderr=err)
-            if not wait_for_text("stderr.txt", STAGE_LINES[1], proc):
-                fail("the services stage never began")
+        # Standard error is a pipe the test has filled: the program's first
+        # line, that of stage 0, waits there until the test reads the pipe.
+        read_end, write_end = os.pipe()
+        fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+        os.write(write_end, b"\0" * fcntl.fcntl(write_end, fcntl.F_GETPIPE_SZ))
+        proc = subprocess.Popen([TOV, "report.dat"], env=env, stderr=write_end)
+        os.close(write_end)
+        try:
+            if not wait_blocked_writing(proc):
+                fail("the program never showed its first stage")
             proc.send_signal(signal.SIGINT)
+            os.set_blocking(read_end, False)
+            while proc.poll() is None:
+                select.select([read_end], [], [], 0.1)
+                try:
+                    os.read(read_end, 65536)
+                except BlockingIOError:
+                    pass
             status = proc.wait(timeout=300)
+        finally:
+            os.close(read_end)
         if status != 128 + signal.SIGINT:
             fail("exit status %d after Ctrl-C" % status)
-        os.remove("stderr.txt")
         expect_empty_folder()
     finally:
         os.remove(machine)
 
 
-def wait_for_text(path, text, proc, limit=300):
-    end = time.time() + limit
-    while time.time() < end and proc.poll() is None:
-        with open(path) as f:
-            if text in f.read():
-                return True
-        time.sleep(0.02)
-    return False
-
-
 class Terminal:
-    """The program on a pseudo-terminal: stdin, stdout and stderr are the terminal."""
+    """The program on a pseudo-terminal: stdin, stdout and stderr are the
+    terminal. With `stopped`, the terminal takes no output (as after Ctrl-S)
+    until a key starts it again (Ctrl-Q, or Ctrl-C)."""
 
-    def __init__(self, args, machine):
+    def __init__(self, args, machine, stopped=False):
         env = dict(os.environ, TOV_MACHINE=machine, TERM="xterm")
         self.master, slave = pty.openpty()
         os.set_blocking(self.master, False)
+        if stopped:
+            self.press("\x13")
         # A session of its own with the terminal as its controlling terminal,
         # so Ctrl-C typed there reaches it as SIGINT.
         self.proc = subprocess.Popen([TOV, *args], env=env, stdin=slave, stdout=slave, stderr=slave,
@@ -273,6 +298,15 @@ class Terminal:
     def press(self, keys):
         os.write(self.master, keys.encode())
 
+    def take_output(self, seconds):
+        """Reads what the program wrote, waiting up to `seconds` for it."""
+        ready, _, _ = select.select([self.master], [], [], seconds)
+        if ready:
+            try:
+                self.output += os.read(self.master, 65536)
+            except OSError:
+                pass
+
     def finish(self, limit=300):
         status = self.proc.wait(timeout=limit)
         self.read_until("\0", limit=0.5)  # whatever is left
@@ -280,19 +314,32 @@ class Terminal:
         return status
 
 
+def worker_ended(proc):
+    """Whether the program's worker thread has ended: the run is over."""
+    return len(os.listdir("/proc/%d/task" % proc.pid)) == 1
+
+
 def terminal_keys():
     machine = big_machine()
     try:
-        term = Terminal(["report.dat"], machine)
-        if not term.read_until(STAGE_LINES[1]):
-            fail("no services stage on the terminal: %r" % term.output[-300:])
-        term.press("\x1b")  # Escape does not end the progress window
-        term.press("a")     # the window menu's About entry
+        term = Terminal(["report.dat"], machine, stopped=True)
+        if not wait_blocked_writing(term.proc):
+            fail("the program never drew its window")
+        # Read at once when output goes on, while the run waits for the
+        # window: the window menu's About entry, then Escape, which reaches
+        # the progress window (and must not end it) when the About box has
+        # been closed.
+        term.press("a\x1b")
+        term.press("\x11")
         if not term.read_until("About Zeltrack") or not term.read_until("1.1.01.0"):
             fail("no About box: %r" % term.output[-500:])
         if not term.read_until("[o] OK"):
             fail("the About box offers no key: %r" % term.output[-500:])
-        time.sleep(3)  # the run ends meanwhile; the program waits for the About box
+        # The run ends meanwhile; the program waits for the About box.
+        end = time.time() + 300
+        while time.time() < end and term.proc.poll() is None and not worker_ended(term.proc):
+            term.take_output(0.05)
+        term.read_until("\0", limit=0.5)
         if term.proc.poll() is not None:
             fail("the program ended while its About box was open")
         term.press("\r")    # Enter: the About box's default button
@@ -311,17 +358,33 @@ def terminal_skip():
     machine = big_machine(services=100, devices=devices)
     try:
         term = Terminal(["report.dat"], machine)
-        if not term.read_until(STAGE_LINES[5]) or not term.read_until("[s] Skip"):
-            fail("no detail pass with a Skip key: %r" % term.output[-300:])
-        term.press("s")
+        if not term.read_until(STAGE_LINES[0]):
+            fail("no progress window: %r" % term.output[-300:])
+        # s is pressed again and again from the start: the window ignores it
+        # until the detail pass enables Skip, and takes the first one after
+        # that, however fast the pass is.
+        while term.proc.poll() is None:
+            try:
+                term.press("s")
+            except BlockingIOError:
+                pass  # the terminal's input is full: the window has ended
+            term.take_output(0.001)
         status = term.finish()
         if status != 0:
             fail("exit status %d" % status)
         summary = check_report.load_summary("report.dat", DUMP)
-        with_files = [d["id"] for d in summary["devman"]["devices"] if d["driverFiles"]]
-        # Skip may come before the first device with a driver: none is fine.
-        if len(with_files) >= devices // 2:
-            fail("%d of %d devices got their driver files after Skip" % (len(with_files), devices))
+        check_report.check_container("report.dat", summary)
+        generated = [d for d in summary["devman"]["devices"] if "\\GEN&" in d["id"]]
+        with_files = [i for i, d in enumerate(generated) if d["driverFiles"]]
+        if len(generated) != devices:
+            fail("%d generated devices in the report" % len(generated))
+        # The pass stopped at a device and never went on: the devices that got
+        # their driver files are the first ones.
+        if with_files != list(range(len(with_files))):
+            fail("driver files on devices %s" % with_files[:20])
+        if len(with_files) == devices:
+            fail("Skip did not stop the detail pass")
+        print("Skip stopped the detail pass after %d of %d devices" % (len(with_files), devices))
     finally:
         os.remove(machine)
 
@@ -329,10 +392,10 @@ def terminal_skip():
 def terminal_ctrl_c():
     machine = big_machine()
     try:
-        term = Terminal(["report.dat"], machine)
-        if not term.read_until(STAGE_LINES[1]):
-            fail("no services stage on the terminal")
-        term.press("\x03")  # Ctrl-C, delivered as SIGINT by the terminal
+        term = Terminal(["report.dat"], machine, stopped=True)
+        if not wait_blocked_writing(term.proc):
+            fail("the program never drew its window")
+        term.press("\x03")  # Ctrl-C: SIGINT from the terminal, which takes output again
         status = term.finish()
         if status != 128 + signal.SIGINT:
             fail("exit status %d after Ctrl-C" % status)
