@@ -53,7 +53,7 @@ std::shared_ptr<OpenResDes> FindResDes(Machine& m, RES_DES rdResDes) {
 
 }  // namespace
 
-CONFIGRET CM_Get_First_Log_Conf(PLOG_CONF plcLogConf, DEVINST dnDevInst, ULONG ulFlags) {
+CONFIGRET WINAPI CM_Get_First_Log_Conf(PLOG_CONF plcLogConf, DEVINST dnDevInst, ULONG ulFlags) {
   Machine* m = tov::posix::MachineFor("CM_Get_First_Log_Conf");
   if (m == nullptr) return CR_FAILURE;
   if (plcLogConf != nullptr) *plcLogConf = 0;
@@ -63,7 +63,7 @@ CONFIGRET CM_Get_First_Log_Conf(PLOG_CONF plcLogConf, DEVINST dnDevInst, ULONG u
   return OpenConfAt(*m, plcLogConf, node, ulFlags, 0);
 }
 
-CONFIGRET CM_Get_Next_Log_Conf(PLOG_CONF plcLogConf, LOG_CONF lcLogConf, ULONG ulFlags) {
+CONFIGRET WINAPI CM_Get_Next_Log_Conf(PLOG_CONF plcLogConf, LOG_CONF lcLogConf, ULONG ulFlags) {
   Machine* m = tov::posix::MachineFor("CM_Get_Next_Log_Conf");
   if (m == nullptr) return CR_FAILURE;
   if (plcLogConf != nullptr) *plcLogConf = 0;
@@ -73,13 +73,13 @@ CONFIGRET CM_Get_Next_Log_Conf(PLOG_CONF plcLogConf, LOG_CONF lcLogConf, ULONG u
   return OpenConfAt(*m, plcLogConf, open->node, open->type, open->index + 1);
 }
 
-CONFIGRET CM_Free_Log_Conf_Handle(LOG_CONF lcLogConf) {
+CONFIGRET WINAPI CM_Free_Log_Conf_Handle(LOG_CONF lcLogConf) {
   Machine* m = tov::posix::MachineFor("CM_Free_Log_Conf_Handle");
   if (m == nullptr) return CR_FAILURE;
   return tov::posix::ReleaseDeviceHandle(*m, lcLogConf, {kLogConfHandle}) ? CR_SUCCESS : CR_INVALID_LOG_CONF;
 }
 
-CONFIGRET CM_Get_Log_Conf_Priority(LOG_CONF lcLogConf, PPRIORITY pPriority, ULONG ulFlags) {
+CONFIGRET WINAPI CM_Get_Log_Conf_Priority(LOG_CONF lcLogConf, PPRIORITY pPriority, ULONG ulFlags) {
   Machine* m = tov::posix::MachineFor("CM_Get_Log_Conf_Priority");
   if (m == nullptr) return CR_FAILURE;
   if (pPriority == nullptr) return CR_INVALID_POINTER;
@@ -90,8 +90,8 @@ CONFIGRET CM_Get_Log_Conf_Priority(LOG_CONF lcLogConf, PPRIORITY pPriority, ULON
   return CR_SUCCESS;
 }
 
-CONFIGRET CM_Get_Next_Res_Des(PRES_DES prdResDes, RES_DES rdResDes, RESOURCEID ForResource,
-                              PRESOURCEID pResourceID, ULONG ulFlags) {
+CONFIGRET WINAPI CM_Get_Next_Res_Des(PRES_DES prdResDes, RES_DES rdResDes, RESOURCEID ForResource,
+                                     PRESOURCEID pResourceID, ULONG ulFlags) {
   Machine* m = tov::posix::MachineFor("CM_Get_Next_Res_Des");
   if (m == nullptr) return CR_FAILURE;
   if (prdResDes == nullptr) return CR_INVALID_POINTER;
@@ -121,14 +121,14 @@ CONFIGRET CM_Get_Next_Res_Des(PRES_DES prdResDes, RES_DES rdResDes, RESOURCEID F
   return CR_SUCCESS;
 }
 
-CONFIGRET CM_Free_Res_Des_Handle(RES_DES rdResDes) {
+CONFIGRET WINAPI CM_Free_Res_Des_Handle(RES_DES rdResDes) {
   Machine* m = tov::posix::MachineFor("CM_Free_Res_Des_Handle");
   if (m == nullptr) return CR_FAILURE;
   // Configuration handles have the descriptors' form: this releases them too.
   return tov::posix::ReleaseDeviceHandle(*m, rdResDes, {kResDesHandle, kLogConfHandle}) ? CR_SUCCESS : CR_INVALID_RES_DES;
 }
 
-CONFIGRET CM_Get_Res_Des_Data_Size(PULONG pulSize, RES_DES rdResDes, ULONG ulFlags) {
+CONFIGRET WINAPI CM_Get_Res_Des_Data_Size(PULONG pulSize, RES_DES rdResDes, ULONG ulFlags) {
   Machine* m = tov::posix::MachineFor("CM_Get_Res_Des_Data_Size");
   if (m == nullptr) return CR_FAILURE;
   if (pulSize == nullptr) return CR_INVALID_POINTER;
@@ -139,7 +139,8 @@ CONFIGRET CM_Get_Res_Des_Data_Size(PULONG pulSize, RES_DES rdResDes, ULONG ulFla
   return CR_SUCCESS;
 }
 
-CONFIGRET CM_Get_Res_Des_Data(RES_DES rdResDes, PVOID Buffer, ULONG BufferLen, ULONG ulFlags) {
+CONFIGRET WINAPI CM_Get_Res_Des_Data(RES_DES rdResDes, PVOID Buffer, ULONG BufferLen,
+                                     ULONG ulFlags) {
   Machine* m = tov::posix::MachineFor("CM_Get_Res_Des_Data");
   if (m == nullptr) return CR_FAILURE;
   if (Buffer == nullptr) return CR_INVALID_POINTER;

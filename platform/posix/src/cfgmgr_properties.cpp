@@ -35,9 +35,9 @@ CONFIGRET CheckPropertyCall(ULONG ulProperty, PVOID Buffer, PULONG pulLength, UL
 
 }  // namespace
 
-CONFIGRET CM_Get_DevNode_Registry_PropertyA(DEVINST dnDevInst, ULONG ulProperty,
-                                            PULONG pulRegDataType, PVOID Buffer,
-                                            PULONG pulLength, ULONG ulFlags) {
+CONFIGRET WINAPI CM_Get_DevNode_Registry_PropertyA(DEVINST dnDevInst, ULONG ulProperty,
+                                                   PULONG pulRegDataType, PVOID Buffer,
+                                                   PULONG pulLength, ULONG ulFlags) {
   Machine* m = tov::posix::MachineFor("CM_Get_DevNode_Registry_PropertyA");
   if (m == nullptr) return CR_FAILURE;
   CONFIGRET cr = CheckPropertyCall(ulProperty, Buffer, pulLength, ulFlags);
@@ -52,9 +52,9 @@ CONFIGRET CM_Get_DevNode_Registry_PropertyA(DEVINST dnDevInst, ULONG ulProperty,
   return CopyValue(*value, pulRegDataType, Buffer, pulLength);
 }
 
-CONFIGRET CM_Get_Class_Registry_PropertyA(LPGUID ClassGuid, ULONG ulProperty,
-                                          PULONG pulRegDataType, PVOID Buffer,
-                                          PULONG pulLength, ULONG ulFlags, HMACHINE hMachine) {
+CONFIGRET WINAPI CM_Get_Class_Registry_PropertyA(LPGUID ClassGuid, ULONG ulProperty,
+                                                 PULONG pulRegDataType, PVOID Buffer,
+                                                 PULONG pulLength, ULONG ulFlags, HMACHINE hMachine) {
   Machine* m = tov::posix::MachineFor("CM_Get_Class_Registry_PropertyA");
   if (m == nullptr) return CR_FAILURE;
   if (ClassGuid == nullptr) return CR_INVALID_POINTER;
@@ -73,7 +73,8 @@ CONFIGRET CM_Get_Class_Registry_PropertyA(LPGUID ClassGuid, ULONG ulProperty,
   return CopyValue(value, pulRegDataType, Buffer, pulLength);
 }
 
-CONFIGRET CM_Get_Class_NameA(LPGUID ClassGuid, PCHAR Buffer, PULONG pulLength, ULONG ulFlags) {
+CONFIGRET WINAPI CM_Get_Class_NameA(LPGUID ClassGuid, PCHAR Buffer, PULONG pulLength,
+                                    ULONG ulFlags) {
   Machine* m = tov::posix::MachineFor("CM_Get_Class_NameA");
   if (m == nullptr) return CR_FAILURE;
   if (ClassGuid == nullptr || Buffer == nullptr || pulLength == nullptr) return CR_INVALID_POINTER;

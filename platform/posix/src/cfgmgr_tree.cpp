@@ -30,12 +30,12 @@ CONFIGRET Neighbour(const char* operation, PDEVINST pdnDevInst, DEVINST dnDevIns
 
 }  // namespace
 
-WORD CM_Get_Version(void) {
+WORD WINAPI CM_Get_Version(void) {
   Machine* m = tov::posix::MachineFor("CM_Get_Version");
   return m == nullptr ? 0 : m->Devices().Version();
 }
 
-CONFIGRET CM_Get_Global_State(PULONG pulState, ULONG ulFlags) {
+CONFIGRET WINAPI CM_Get_Global_State(PULONG pulState, ULONG ulFlags) {
   Machine* m = tov::posix::MachineFor("CM_Get_Global_State");
   if (m == nullptr) return CR_FAILURE;
   if (pulState == nullptr) return CR_INVALID_POINTER;
@@ -44,7 +44,7 @@ CONFIGRET CM_Get_Global_State(PULONG pulState, ULONG ulFlags) {
   return CR_SUCCESS;
 }
 
-CONFIGRET CM_Locate_DevNodeA(PDEVINST pdnDevInst, DEVINSTID_A pDeviceID, ULONG ulFlags) {
+CONFIGRET WINAPI CM_Locate_DevNodeA(PDEVINST pdnDevInst, DEVINSTID_A pDeviceID, ULONG ulFlags) {
   Machine* m = tov::posix::MachineFor("CM_Locate_DevNodeA");
   if (m == nullptr) return CR_FAILURE;
   if (pdnDevInst == nullptr) return CR_INVALID_POINTER;
@@ -58,22 +58,23 @@ CONFIGRET CM_Locate_DevNodeA(PDEVINST pdnDevInst, DEVINSTID_A pDeviceID, ULONG u
   return CR_SUCCESS;
 }
 
-CONFIGRET CM_Get_Parent(PDEVINST pdnDevInst, DEVINST dnDevInst, ULONG ulFlags) {
+CONFIGRET WINAPI CM_Get_Parent(PDEVINST pdnDevInst, DEVINST dnDevInst, ULONG ulFlags) {
   return Neighbour("CM_Get_Parent", pdnDevInst, dnDevInst, ulFlags,
                    [](const DeviceNode& n) { return n.Parent(); });
 }
 
-CONFIGRET CM_Get_Sibling(PDEVINST pdnDevInst, DEVINST dnDevInst, ULONG ulFlags) {
+CONFIGRET WINAPI CM_Get_Sibling(PDEVINST pdnDevInst, DEVINST dnDevInst, ULONG ulFlags) {
   return Neighbour("CM_Get_Sibling", pdnDevInst, dnDevInst, ulFlags,
                    [](const DeviceNode& n) { return n.NextSibling(); });
 }
 
-CONFIGRET CM_Get_Child(PDEVINST pdnDevInst, DEVINST dnDevInst, ULONG ulFlags) {
+CONFIGRET WINAPI CM_Get_Child(PDEVINST pdnDevInst, DEVINST dnDevInst, ULONG ulFlags) {
   return Neighbour("CM_Get_Child", pdnDevInst, dnDevInst, ulFlags,
                    [](const DeviceNode& n) { return n.FirstChild(); });
 }
 
-CONFIGRET CM_Get_Device_IDA(DEVINST dnDevInst, PCHAR Buffer, ULONG BufferLen, ULONG ulFlags) {
+CONFIGRET WINAPI CM_Get_Device_IDA(DEVINST dnDevInst, PCHAR Buffer, ULONG BufferLen,
+                                   ULONG ulFlags) {
   Machine* m = tov::posix::MachineFor("CM_Get_Device_IDA");
   if (m == nullptr) return CR_FAILURE;
   if (Buffer == nullptr || BufferLen == 0) return CR_INVALID_POINTER;
@@ -90,8 +91,8 @@ CONFIGRET CM_Get_Device_IDA(DEVINST dnDevInst, PCHAR Buffer, ULONG BufferLen, UL
   return CR_SUCCESS;
 }
 
-CONFIGRET CM_Get_DevNode_Status(PULONG pulStatus, PULONG pulProblemNumber, DEVINST dnDevInst,
-                                ULONG ulFlags) {
+CONFIGRET WINAPI CM_Get_DevNode_Status(PULONG pulStatus, PULONG pulProblemNumber, DEVINST dnDevInst,
+                                       ULONG ulFlags) {
   Machine* m = tov::posix::MachineFor("CM_Get_DevNode_Status");
   if (m == nullptr) return CR_FAILURE;
   if (pulStatus == nullptr || pulProblemNumber == nullptr) return CR_INVALID_POINTER;

@@ -68,9 +68,16 @@ typedef HANDLE HGLOBAL;
 #define MAX_PATH 260
 #define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
 
+// The platform's calling convention: nothing to say on Linux; on Windows
+// (the test libraries built from this layer) the one its entry points use.
+#if defined(_WIN32)
+#define WINAPI __stdcall
+#define CALLBACK __stdcall
+#else
 #define WINAPI
 #define CALLBACK
-#define APIENTRY
+#endif
+#define APIENTRY WINAPI
 
 #define ERROR_SUCCESS 0L
 #define NO_ERROR 0L

@@ -116,43 +116,47 @@ typedef CHAR* PCHAR;
 #define ResType_ClassSpecific 0x0000FFFF
 #define ResType_DevicePrivate 0x00008001
 
+// C linkage and the platform's calling convention, as the library exports
+// them: a test library built for Windows from this layer exports these.
+extern "C" {
+
 /// The version word of the Configuration Manager.
-WORD CM_Get_Version(void);
+WORD WINAPI CM_Get_Version(void);
 /// The Configuration Manager's global state flags; ulFlags must be 0.
-CONFIGRET CM_Get_Global_State(PULONG pulState, ULONG ulFlags);
+CONFIGRET WINAPI CM_Get_Global_State(PULONG pulState, ULONG ulFlags);
 /// The device node of `pDeviceID` (any letter case), or the root node when it
 /// is null or empty. *pdnDevInst is 0 when there is none (CR_NO_SUCH_DEVNODE).
-CONFIGRET CM_Locate_DevNodeA(PDEVINST pdnDevInst, DEVINSTID_A pDeviceID, ULONG ulFlags);
+CONFIGRET WINAPI CM_Locate_DevNodeA(PDEVINST pdnDevInst, DEVINSTID_A pDeviceID, ULONG ulFlags);
 
 /// Neighbours in the tree. *pdnDevInst is 0 and the result CR_NO_SUCH_DEVNODE
 /// when the node has no such neighbour.
-CONFIGRET CM_Get_Parent(PDEVINST pdnDevInst, DEVINST dnDevInst, ULONG ulFlags);
-CONFIGRET CM_Get_Sibling(PDEVINST pdnDevInst, DEVINST dnDevInst, ULONG ulFlags);
-CONFIGRET CM_Get_Child(PDEVINST pdnDevInst, DEVINST dnDevInst, ULONG ulFlags);
+CONFIGRET WINAPI CM_Get_Parent(PDEVINST pdnDevInst, DEVINST dnDevInst, ULONG ulFlags);
+CONFIGRET WINAPI CM_Get_Sibling(PDEVINST pdnDevInst, DEVINST dnDevInst, ULONG ulFlags);
+CONFIGRET WINAPI CM_Get_Child(PDEVINST pdnDevInst, DEVINST dnDevInst, ULONG ulFlags);
 
 /// A registry property of a node: its type in *pulRegDataType and its bytes
 /// exactly as stored. *pulLength is the buffer size on entry and the value's
 /// size on return; a value larger than the buffer gives CR_BUFFER_SMALL and
 /// writes nothing. CR_NO_SUCH_VALUE when the node lacks the property.
-CONFIGRET CM_Get_DevNode_Registry_PropertyA(DEVINST dnDevInst, ULONG ulProperty,
-                                            PULONG pulRegDataType, PVOID Buffer,
-                                            PULONG pulLength, ULONG ulFlags);
+CONFIGRET WINAPI CM_Get_DevNode_Registry_PropertyA(DEVINST dnDevInst, ULONG ulProperty,
+                                                   PULONG pulRegDataType, PVOID Buffer,
+                                                   PULONG pulLength, ULONG ulFlags);
 
 /// The device instance ID with its NUL. An ID that does not fit with its NUL
 /// is copied as far as it fits and gives CR_BUFFER_SMALL.
-CONFIGRET CM_Get_Device_IDA(DEVINST dnDevInst, PCHAR Buffer, ULONG BufferLen, ULONG ulFlags);
+CONFIGRET WINAPI CM_Get_Device_IDA(DEVINST dnDevInst, PCHAR Buffer, ULONG BufferLen, ULONG ulFlags);
 
 /// The node's status flags and problem number.
-CONFIGRET CM_Get_DevNode_Status(PULONG pulStatus, PULONG pulProblemNumber, DEVINST dnDevInst,
-                                ULONG ulFlags);
+CONFIGRET WINAPI CM_Get_DevNode_Status(PULONG pulStatus, PULONG pulProblemNumber, DEVINST dnDevInst,
+                                       ULONG ulFlags);
 
 /// The first configuration of type `ulFlags` (BASIC_LOG_CONF ... OVERRIDE_LOG_CONF)
 /// of a node, and the next of the same type after a configuration. Each
 /// returned handle is released once with CM_Free_Log_Conf_Handle.
-CONFIGRET CM_Get_First_Log_Conf(PLOG_CONF plcLogConf, DEVINST dnDevInst, ULONG ulFlags);
-CONFIGRET CM_Get_Next_Log_Conf(PLOG_CONF plcLogConf, LOG_CONF lcLogConf, ULONG ulFlags);
-CONFIGRET CM_Free_Log_Conf_Handle(LOG_CONF lcLogConf);
-CONFIGRET CM_Get_Log_Conf_Priority(LOG_CONF lcLogConf, PPRIORITY pPriority, ULONG ulFlags);
+CONFIGRET WINAPI CM_Get_First_Log_Conf(PLOG_CONF plcLogConf, DEVINST dnDevInst, ULONG ulFlags);
+CONFIGRET WINAPI CM_Get_Next_Log_Conf(PLOG_CONF plcLogConf, LOG_CONF lcLogConf, ULONG ulFlags);
+CONFIGRET WINAPI CM_Free_Log_Conf_Handle(LOG_CONF lcLogConf);
+CONFIGRET WINAPI CM_Get_Log_Conf_Priority(LOG_CONF lcLogConf, PPRIORITY pPriority, ULONG ulFlags);
 
 /// The first resource descriptor of a configuration (rdResDes is a
 /// configuration handle) or the next one after a descriptor, of type
@@ -160,18 +164,22 @@ CONFIGRET CM_Get_Log_Conf_Priority(LOG_CONF lcLogConf, PPRIORITY pPriority, ULON
 /// returned handle is released once with CM_Free_Res_Des_Handle. As on the
 /// platform, configuration and descriptor handles share one form: handing a
 /// configuration handle to CM_Free_Res_Des_Handle releases the configuration.
-CONFIGRET CM_Get_Next_Res_Des(PRES_DES prdResDes, RES_DES rdResDes, RESOURCEID ForResource,
-                              PRESOURCEID pResourceID, ULONG ulFlags);
-CONFIGRET CM_Free_Res_Des_Handle(RES_DES rdResDes);
-CONFIGRET CM_Get_Res_Des_Data_Size(PULONG pulSize, RES_DES rdResDes, ULONG ulFlags);
+CONFIGRET WINAPI CM_Get_Next_Res_Des(PRES_DES prdResDes, RES_DES rdResDes, RESOURCEID ForResource,
+                                     PRESOURCEID pResourceID, ULONG ulFlags);
+CONFIGRET WINAPI CM_Free_Res_Des_Handle(RES_DES rdResDes);
+CONFIGRET WINAPI CM_Get_Res_Des_Data_Size(PULONG pulSize, RES_DES rdResDes, ULONG ulFlags);
 /// The descriptor's data; CR_BUFFER_SMALL (nothing written) when it does not fit.
-CONFIGRET CM_Get_Res_Des_Data(RES_DES rdResDes, PVOID Buffer, ULONG BufferLen, ULONG ulFlags);
+CONFIGRET WINAPI CM_Get_Res_Des_Data(RES_DES rdResDes, PVOID Buffer, ULONG BufferLen,
+                                     ULONG ulFlags);
 
 /// A property of a setup class; only CM_CRP_CHARACTERISTICS is known (REG_DWORD).
 /// Buffer and length behave as in CM_Get_DevNode_Registry_PropertyA.
-CONFIGRET CM_Get_Class_Registry_PropertyA(LPGUID ClassGuid, ULONG ulProperty,
-                                          PULONG pulRegDataType, PVOID Buffer,
-                                          PULONG pulLength, ULONG ulFlags, HMACHINE hMachine);
+CONFIGRET WINAPI CM_Get_Class_Registry_PropertyA(LPGUID ClassGuid, ULONG ulProperty,
+                                                 PULONG pulRegDataType, PVOID Buffer,
+                                                 PULONG pulLength, ULONG ulFlags, HMACHINE hMachine);
 /// The name of a setup class with its NUL; *pulLength is the buffer size in
 /// characters on entry and the size needed on return.
-CONFIGRET CM_Get_Class_NameA(LPGUID ClassGuid, PCHAR Buffer, PULONG pulLength, ULONG ulFlags);
+CONFIGRET WINAPI CM_Get_Class_NameA(LPGUID ClassGuid, PCHAR Buffer, PULONG pulLength,
+                                    ULONG ulFlags);
+
+}  // extern "C"

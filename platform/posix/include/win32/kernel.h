@@ -43,10 +43,15 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize
                     LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
                     DWORD dwCreationFlags, LPDWORD lpThreadId);
 
+#if defined(_WIN32)
+// Built for Windows, the Windows C runtime's own (see crt.h).
+#include <process.h>
+#else
 /// The C runtime's way to start a thread; the same as CreateThread. 0 on failure.
 uintptr_t _beginthreadex(void* security, unsigned stack_size,
                          unsigned(__stdcall* start_address)(void*), void* arglist,
                          unsigned initflag, unsigned* thrdaddr);
+#endif
 
 /// Lowers the suspend count of a thread made with CREATE_SUSPENDED; at 0 it
 /// runs. Returns the count before, or (DWORD)-1 for a bad handle.
