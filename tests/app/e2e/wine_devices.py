@@ -28,6 +28,7 @@ build of the library per fixture), TOV_REGISTRY_IMPORT, TOV_OBJDUMP.
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -96,8 +97,8 @@ def library_for(fixture):
             continue
         table = subprocess.run([os.environ["TOV_OBJDUMP"], "-p", dll], capture_output=True, text=True,
                                check=True, timeout=60).stdout
-        names = table.split("[Ordinal/Name Pointer] Table")[1].split("\n\n")[0].split()
-        if sorted(n for n in names if n.startswith("CM_")) == wanted:
+        names = re.findall(r"\]\s+(\S+)", table.split("[Ordinal/Name Pointer] Table")[1].split("\n\n")[0])
+        if sorted(names) == wanted:
             return dll
     fail("no build of the test library exports exactly %s" % wanted)
 
