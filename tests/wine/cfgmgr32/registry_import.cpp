@@ -37,10 +37,13 @@ LONG DeleteValues(HKEY key) {
 
 LONG WriteKey(const FixtureKey& fixture_key) {
   HKEY key = nullptr;
+  DWORD disposition = 0;
   LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, fixture_key.path.c_str(), 0, nullptr, 0,
-                                KEY_ALL_ACCESS, nullptr, &key, nullptr);
+                                KEY_ALL_ACCESS, nullptr, &key, &disposition);
   if (status != ERROR_SUCCESS) return status;
-  if (!fixture_key.values.empty()) status = DeleteValues(key);
+  if (!fixture_key.values.empty() && disposition == REG_OPENED_EXISTING_KEY) {
+    status = DeleteValues(key);
+  }
   for (size_t i = 0; status == ERROR_SUCCESS && i < fixture_key.values.size(); ++i) {
     const auto& v = fixture_key.values[i];
     status = RegSetValueExA(key, v.name.empty() ? nullptr : v.name.c_str(), 0, v.type,
