@@ -245,7 +245,7 @@ def held_progress(watcher, name, fixture):
             or not 0 < bar["pos"] < bar["high"]):
         fail("progress window in the detail pass: %s" % window)
     screenshot(name, window)
-    return window, bar["pos"], item
+    return window, bar["pos"]
 
 
 def generated():
@@ -256,11 +256,12 @@ def generated():
         exe = prepare(fixture, "machine.json")
         watcher = probe("detail", DETAIL_STAGE, stdin=True)
         tov = Program(exe, "wine.dat")
-        _, first, first_item = held_progress(watcher, "detail_pass", fixture)
+        _, first = held_progress(watcher, "detail_pass", fixture)
         watcher.say("go on")
-        window, held, item = held_progress(watcher, "detail_pass_later", fixture)
-        if held <= first or item == first_item:
-            fail("the bar did not move on: %d (%s), then %d (%s)" % (first, first_item, held, item))
+        # Device names repeat across the USB hubs: only the bar tells that the pass moved on.
+        window, held = held_progress(watcher, "detail_pass_later", fixture)
+        if held <= first:
+            fail("the bar did not move on: %d, then %d" % (first, held))
         left, top, right, bottom = wine_e2e.control(window, 1003)["rect"]
         subprocess.run(["xdotool", "mousemove", "--sync", str((left + right) // 2), str((top + bottom) // 2),
                         "click", "1"], check=True, timeout=60)
