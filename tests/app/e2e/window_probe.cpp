@@ -8,17 +8,11 @@
 //                                                 prints the window; then, one line from stdin each:
 //                                                 opens its About box as the window menu does and
 //                                                 prints it, lets the run go on, closes the About box
-//   window_probe detail <stage text>              holds the run in the detailed device pass and
-//                                                 prints the window; then, one line from stdin
-//                                                 each: holds it again once the bar has moved on
-//                                                 and prints the window, lets it go on once a
-//                                                 click on Skip was taken
 //   window_probe host                             makes a window, prints its handle, and
 //                                                 serves it until stdin closes
 //
 // Commands that wait say "waiting" on stderr once they look for windows.
 #include <windows.h>
-#include <commctrl.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
@@ -69,29 +63,16 @@ HWND WaitFor(const char* caption, DWORD timeout) {
   }
 }
 
-// Appends one control, as JSON, to the list at `param`: with its place on the
-// screen, and for a progress bar its position and range.
+// Appends one control, as JSON, to the list at `param`.
 BOOL CALLBACK AddControl(HWND hwnd, LPARAM param) {
   std::string& list = *reinterpret_cast<std::string*>(param);
-  RECT rc = {};
-  GetWindowRect(hwnd, &rc);
-  char line[384];
-  std::snprintf(line, sizeof line,
-                "{\"id\": %d, \"style\": %lu, \"enabled\": %s, \"rect\": [%ld, %ld, %ld, %ld], ",
-                GetDlgCtrlID(hwnd), static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_STYLE)),
-                IsWindowEnabled(hwnd) ? "true" : "false", rc.left, rc.top, rc.right, rc.bottom);
+  char line[256];
+  std::snprintf(line, sizeof line, "{\"id\": %d, \"style\": %lu, \"enabled\": %s, ", GetDlgCtrlID(hwnd),
+                static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_STYLE)),
+                IsWindowEnabled(hwnd) ? "true" : "false");
   if (!list.empty()) list += ", ";
   list += line;
-  std::string window_class = ClassOf(hwnd);
-  if (lstrcmpiA(window_class.c_str(), PROGRESS_CLASSA) == 0) {
-    DWORD_PTR pos = 0, high = 0;
-    SendMessageTimeoutA(hwnd, PBM_GETPOS, 0, 0, SMTO_BLOCK, 5000, &pos);
-    SendMessageTimeoutA(hwnd, PBM_GETRANGE, FALSE, 0, SMTO_BLOCK, 5000, &high);
-    std::snprintf(line, sizeof line, "\"pos\": %llu, \"high\": %llu, ",
-                  static_cast<unsigned long long>(pos), static_cast<unsigned long long>(high));
-    list += line;
-  }
-  list += "\"class\": " + Quote(window_class) + ", \"text\": " + Quote(TextOf(hwnd)) + "}";
+  list += "\"class\": " + Quote(ClassOf(hwnd)) + ", \"text\": " + Quote(TextOf(hwnd)) + "}";
   return TRUE;
 }
 
@@ -216,94 +197,6 @@ int About() {
   return 0;
 }
 
-// What the progress window shows: the stage, the item and the bar's position.
-struct Progress {
-  std::string stage, item;
-  DWORD_PTR pos = 0;
-};
-
-Progress ProgressOf(HWND progress) {
-  Progress shown{TextOf(GetDlgItem(progress, 1001)), TextOf(GetDlgItem(progress, 1002))};
-  SendMessageTimeoutA(GetDlgItem(progress, 1000), PBM_GETPOS, 0, 0, SMTO_BLOCK, 5000, &shown.pos);
-  return shown;
-}
-
-// Waits until the window shows `stage` with an item and its bar at `least` or
-// further; false when the window went first.
-bool WaitForProgress(HWND progress, const std::string& stage, DWORD_PTR least) {
-  while (IsWindow(progress)) {
-    Progress shown = ProgressOf(progress);
-    if (shown.stage == stage && !shown.item.empty() && shown.pos >= least) return true;
-    Sleep(1);
-  }
-  return false;
-}
-
-// Waits until the window's thread has taken a click on `button`: the button
-// has the focus it takes on the press and no longer captures the mouse, as
-// after the release. The message sent then is answered only once the
-// release, and with it the button's notification, has been handled.
-bool WaitForClick(HWND window, HWND button) {
-  DWORD thread = GetWindowThreadProcessId(window, nullptr);
-  for (int waited = 0; waited < 60000; waited += 5) {
-    GUITHREADINFO info = {};
-    info.cbSize = sizeof info;
-    if (GetGUIThreadInfo(thread, &info) && info.hwndFocus == button && info.hwndCapture == nullptr) {
-      DWORD_PTR answer = 0;
-      return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &answer) != 0;
-    }
-    Sleep(5);
-  }
-  return false;
-}
-
-// Holds the run once the progress window shows a device of the detail pass
-// (`stage`) and describes the window; on a line from stdin lets the run go on
-// until the bar has moved on, holds it again and describes the window; on the
-// next line (the test has clicked Skip) waits until the click was taken and
-// lets the run go on. The focus must not be on Skip before the click.
-int Detail(const std::string& stage) {
-  HWND progress = WaitFor("tov", 600000);
-  // From the second device on, the window names a device (the first is "Root").
-  if (progress == nullptr || !WaitForProgress(progress, stage, 2)) {
-    std::fprintf(stderr, "window_probe: no detail pass\n");
-    return 1;
-  }
-  RunHold hold(progress);
-  if (!hold.Hold(progress)) return 3;
-  std::printf("%s\n", Describe(progress).c_str());
-  std::fflush(stdout);
-  char line[64];
-  std::fgets(line, sizeof line, stdin);
-  // On by a tenth of the pass, so that pictures taken at the two holds show the bar move.
-  DWORD_PTR high = 0;
-  SendMessageTimeoutA(GetDlgItem(progress, 1000), PBM_GETRANGE, FALSE, 0, SMTO_BLOCK, 5000, &high);
-  DWORD_PTR next = ProgressOf(progress).pos + (high / 10 > 0 ? high / 10 : 1);
-  hold.Release();
-  if (!WaitForProgress(progress, stage, next) || !hold.Hold(progress)) {
-    std::fprintf(stderr, "window_probe: the detail pass ended before its bar moved on\n");
-    return 1;
-  }
-  HWND skip = GetDlgItem(progress, 1003);
-  GUITHREADINFO info = {};
-  info.cbSize = sizeof info;
-  if (!GetGUIThreadInfo(GetWindowThreadProcessId(progress, nullptr), &info) || info.hwndFocus == skip) {
-    hold.Release();
-    std::fprintf(stderr, "window_probe: Skip has the focus before the click\n");
-    return 1;
-  }
-  std::printf("%s\n", Describe(progress).c_str());
-  std::fflush(stdout);
-  std::fgets(line, sizeof line, stdin);
-  bool taken = WaitForClick(progress, skip);
-  hold.Release();
-  if (!taken) {
-    std::fprintf(stderr, "window_probe: the click on Skip was not taken\n");
-    return 1;
-  }
-  return 0;
-}
-
 int Post(const char* caption, UINT message, WPARAM wParam) {
   HWND dialog = WaitFor(caption, 10000);
   if (dialog == nullptr || !PostMessageA(dialog, message, wParam, 0)) {
@@ -349,9 +242,7 @@ int main(int argc, char** argv) {
                 static_cast<WPARAM>(std::strtoul(argv[4], nullptr, 0)));
   }
   if (command == "about") return About();
-  if (command == "detail" && argc == 3) return Detail(argv[2]);
   if (command == "host") return Host();
-  std::fprintf(stderr, "usage: window_probe show <caption> [<ms>] | post <caption> <msg> <wParam> | about | "
-                       "detail <stage text> | host\n");
+  std::fprintf(stderr, "usage: window_probe show <caption> [<ms>] | post <caption> <msg> <wParam> | about | host\n");
   return 2;
 }

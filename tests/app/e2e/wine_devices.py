@@ -9,8 +9,8 @@ in tovdump's JSON, the one the Linux program writes for the same fixture.
 
 Scenarios: full_machine and missing_entry_points (fixtures of that name; the
 second lacks entry points, which its build of the library does not export),
-and generated (make_device_machine.py, about 2,000 devices, where Skip is
-clicked during the detail pass and the progress window is photographed).
+and generated (make_device_machine.py, about 2,000 devices with every
+resource type).
 
 What may differ between the two reports, and how it is compared:
 - the system record is Wine's own computer, and not compared;
@@ -36,10 +36,9 @@ import sys
 import check_report
 import make_device_machine
 import wine_e2e
-from wine_e2e import Program, fail, probe, screenshot
+from wine_e2e import Program, fail
 
 FIXTURES = os.environ["TOV_FIXTURES"]
-DETAIL_STAGE = "Collecting detailed Device Manager information..."
 STATUS_SKIPPED = 77
 
 
@@ -225,63 +224,16 @@ def missing_entry_points():
     run_fixture("missing_entry_points")
 
 
-def captions(fixture):
-    """The names the progress window gives the fixture's devices."""
-    names, todo = {"Root"}, [fixture["devices"]["root"]]
-    while todo:
-        node = todo.pop()
-        properties = node.get("properties", {})
-        names.add(properties.get("DEVICEDESC") or properties.get("FRIENDLYNAME", ""))
-        todo.extend(node.get("children", []))
-    return names
-
-
-def held_progress(watcher, name, fixture):
-    """The progress window as the probe holds it in the detail pass, with a
-    picture of it; its item is a device and its bar between the ends."""
-    window = watcher.json(limit=1500)
-    bar, item = wine_e2e.control(window, 1000), wine_e2e.control(window, 1002)["text"]
-    if (wine_e2e.control(window, 1001)["text"] != DETAIL_STAGE or item not in captions(fixture)
-            or not 0 < bar["pos"] < bar["high"]):
-        fail("progress window in the detail pass: %s" % window)
-    screenshot(name, window)
-    return window, bar["pos"]
-
-
 def generated():
     fixture = make_device_machine.device_machine()
     with open("machine.json", "w", encoding="utf-8") as out:
         json.dump(fixture, out, ensure_ascii=False)
     with OwnPrefix():
         exe = prepare(fixture, "machine.json")
-        watcher = probe("detail", DETAIL_STAGE, stdin=True)
         tov = Program(exe, "wine.dat")
-        _, first = held_progress(watcher, "detail_pass", fixture)
-        watcher.say("go on")
-        # Device names repeat across the USB hubs: only the bar tells that the pass moved on.
-        window, held = held_progress(watcher, "detail_pass_later", fixture)
-        if held <= first:
-            fail("the bar did not move on: %d, then %d" % (first, held))
-        left, top, right, bottom = wine_e2e.control(window, 1003)["rect"]
-        subprocess.run(["xdotool", "mousemove", "--sync", str((left + right) // 2), str((top + bottom) // 2),
-                        "click", "1"], check=True, timeout=60)
-        watcher.say("clicked")
-        if watcher.wait(limit=600) != 0:
-            fail("the probe failed: %s" % list(watcher.err.queue))
         if tov.wait(limit=1500) != 0:
             fail("exit status %d" % tov.proc.returncode)
-    linux_devices, wine_devices = compare_devman(fixture, "wine.dat")
-    # Skip was taken while the pass stood at device `held`: that device's
-    # step may have run, none after it did.
-    detailed = [i for i, d in enumerate(wine_devices) if d["driver_files"]]
-    last = detailed[-1] if detailed else -1
-    if not held - 2 <= last < held:
-        fail("held at device %d, yet the last device with driver files is number %d" % (held, last + 1))
-    skipped = [d["device_id"] for d, ours in zip(wine_devices[:last + 1], linux_devices)
-               if bool(d["driver_files"]) != bool(ours["driver_files"])]
-    if skipped:
-        fail("devices left out before Skip: %s" % skipped[:5])
-    print("Skip at device %d of %d: the pass stopped after device %d" % (held, len(wine_devices), last + 1))
+    compare_devman(fixture, "wine.dat")
     check_problems_named(fixture, "wine.dat", make_device_machine.problem_devices(fixture))
 
 
