@@ -32,6 +32,7 @@ class FakeStorage : public IStorage {
     return STG_E_INVALIDFUNCTION;
   }
   HRESULT EnumElements(DWORD, void*, DWORD, IEnumSTATSTG**) override { return STG_E_INVALIDFUNCTION; }
+  HRESULT Commit(DWORD) override { return S_OK; }
 
  private:
   class Stream;

@@ -74,6 +74,7 @@ constexpr FailureCode kFailureCodes[] = {
     {"StgCreateStorageEx", static_cast<DWORD>(STG_E_ACCESSDENIED)},
     {"IStorage::CreateStream", static_cast<DWORD>(STG_E_MEDIUMFULL)},
     {"IStream::Write", static_cast<DWORD>(STG_E_MEDIUMFULL)},
+    {"IStorage::Commit", static_cast<DWORD>(STG_E_MEDIUMFULL)},
 };
 
 DWORD FailureCodeOf(std::string_view operation) {

@@ -32,6 +32,8 @@ union ULARGE_INTEGER {
 
 #define STGFMT_STORAGE 0
 
+#define STGC_DEFAULT 0
+
 #define STGTY_STORAGE 1
 #define STGTY_STREAM 2
 
@@ -101,6 +103,10 @@ struct IStorage : IUnknown {
   /// The elements directly below this storage, in directory order.
   virtual HRESULT EnumElements(DWORD reserved1, void* reserved2, DWORD reserved3,
                                IEnumSTATSTG** ppenum) = 0;
+  /// For the root storage of a file being written: completes the file on
+  /// its device, with every stream released before; S_OK once the file is
+  /// whole under its name. The file then takes no more streams.
+  virtual HRESULT Commit(DWORD grfCommitFlags) = 0;
 
  protected:
   ~IStorage() = default;
@@ -109,11 +115,13 @@ struct IStorage : IUnknown {
 extern const IID IID_IStorage;
 
 /// Creates a compound file (STGM_CREATE replaces an existing one) opened for
-/// writing in direct mode: each stream's bytes are in the file once the
-/// stream and then the root storage have been released. The file appears
-/// under its name only when the root storage is released; until then it is
-/// written under a temporary name beside it. A null name makes a file of a
-/// temporary name in the current directory.
+/// writing in direct mode. The file is written under a temporary name beside
+/// its own and takes its name when the root storage commits, or is released
+/// without a commit; a file that cannot be completed (a full disk, a failing
+/// device) is removed, and a file it was to replace stays as it was. Once a
+/// write has failed on the device, the file takes no more streams and no
+/// more bytes. A null name makes a file of a temporary name in the current
+/// directory.
 HRESULT StgCreateStorageEx(const WCHAR* pwcsName, DWORD grfMode, DWORD stgfmt, DWORD grfAttrs,
                            void* pStgOptions, PSECURITY_DESCRIPTOR pSecurityDescriptor,
                            REFIID riid, void** ppObjectOpen);
