@@ -52,17 +52,23 @@ BOOL CCollectApp::Run() {
 
   g_pReport->WriteReport(g_szReportFile);
   // No message box: the program is often run unattended. Standard error
-  // reaches whoever started it from a shell or redirected it.
-  if (g_pReport->m_hrCreate == S_OK) {
-    m_nExitCode = kExitReportWritten;
-  } else if (!g_pReport->m_pStorage) {
+  // reaches whoever started it from a shell or redirected it. The status is
+  // settled once the file was committed, so a file that could not be
+  // completed on its disk never counts as written.
+  const CReport& report = *g_pReport;
+  if (!report.m_pStorage) {
     std::fprintf(stderr, "%s: cannot create the report file \"%s\": %s\n", m_strAppName.c_str(),
-                 g_szReportFile, StorageErrorText(g_pReport->m_hrCreate).c_str());
-  } else {
+                 g_szReportFile, StorageErrorText(report.m_hrCreate, g_szReportFile).c_str());
+  } else if (FAILED(report.m_hrCommit)) {
+    std::fprintf(stderr, "%s: cannot write the report file \"%s\": %s\n", m_strAppName.c_str(),
+                 g_szReportFile, StorageErrorText(report.m_hrCommit, g_szReportFile).c_str());
+  } else if (report.m_hrCreate != S_OK) {
     // The file keeps the streams that were written; the reader names the
     // missing or cut-off ones.
     std::fprintf(stderr, "%s: the report file \"%s\" is incomplete: %s\n", m_strAppName.c_str(),
-                 g_szReportFile, StorageErrorText(g_pReport->m_hrCreate).c_str());
+                 g_szReportFile, StorageErrorText(report.m_hrCreate, g_szReportFile).c_str());
+  } else {
+    m_nExitCode = kExitReportWritten;
   }
   return FALSE;
 }

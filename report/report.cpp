@@ -31,6 +31,15 @@ constexpr StreamName kEvLogSystem("EvLog_System");
 constexpr StreamName kEvLogNorvan("EvLog_Norvan");
 constexpr StreamName kEvLogSecurity("EvLog_Security");
 
+// The Win32 error behind a failure of the file system: the storage's own
+// codes for such failures carry it in their low word (STG_E_MEDIUMFULL is
+// ERROR_DISK_FULL), as do Win32 errors passed on as HRESULTs. 0 for others.
+DWORD FileSystemError(HRESULT hr) {
+  DWORD facility = (static_cast<DWORD>(hr) >> 16) & 0x1FFF;
+  if (SUCCEEDED(hr) || (facility != FACILITY_STORAGE && facility != FACILITY_WIN32)) return 0;
+  return static_cast<DWORD>(hr) & 0xFFFF;
+}
+
 std::string Narrow(const WCHAR* text) {
   std::string out;
   for (; *text != 0; ++text) out.push_back(*text < 0x80 ? static_cast<char>(*text) : '?');
@@ -60,9 +69,15 @@ DWORD CReport::WriteReport(const char* lpszFileName) {
     return 0;
   }
   IStorage* pStorage = nullptr;
+  SetLastError(ERROR_SUCCESS);
   m_hrCreate = StgCreateStorageEx(name.data(), STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE,
                                   STGFMT_STORAGE, 0, nullptr, nullptr, IID_IStorage,
                                   reinterpret_cast<void**>(&pStorage));
+  if (m_hrCreate == E_FAIL && GetLastError() != ERROR_SUCCESS) {
+    // Some storage implementations fail a file they could not open without
+    // saying why; the file system's reason is then the last error.
+    m_hrCreate = HRESULT_FROM_WIN32(GetLastError());
+  }
   if (m_hrCreate != S_OK) {
     if (pStorage != nullptr) pStorage->Release();
     return 0;
@@ -87,6 +102,11 @@ DWORD CReport::WriteReport(const char* lpszFileName) {
   // A stream that could not be made or written whole leaves the others as
   // they are: the file keeps every stream that was written, and m_hrCreate
   // keeps the first failure so that the run does not end as a success.
+  // Whether the file itself could be completed shows only when it is
+  // committed: a disk may fill with the last bytes, or only when the file's
+  // tables are written. A file that was not completed is no report.
+  m_hrCommit = m_pStorage->Commit(STGC_DEFAULT);
+  if (FAILED(m_hrCommit)) return 0;
   return nWritten;
 }
 
@@ -139,24 +159,37 @@ void CReport::NoteWriteFailure(HRESULT hr) {
   if (m_hrCreate == S_OK) m_hrCreate = hr;
 }
 
-std::string StorageErrorText(HRESULT hr) {
-  switch (hr) {
-    case STG_E_PATHNOTFOUND:
-    case STG_E_FILENOTFOUND:
-      return "the folder does not exist";
-    case STG_E_ACCESSDENIED:
+std::string StorageErrorText(HRESULT hr, const char* lpszFileName) {
+  if (hr == STG_E_INVALIDNAME) return "the name is not valid";
+  switch (FileSystemError(hr)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: {
+      std::string strName(lpszFileName);
+      size_t nSlash = strName.find_last_of("/\\");
+      if (nSlash == std::string::npos) return "the folder does not exist";
+      return "the folder \"" + strName.substr(0, nSlash == 0 ? 1 : nSlash) + "\" does not exist";
+    }
+    case ERROR_ACCESS_DENIED:
       return "access is denied";
-    case STG_E_MEDIUMFULL:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return "the file is in use by another program";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
       return "the disk is full";
-    case E_OUTOFMEMORY:
-    case STG_E_INSUFFICIENTMEMORY:
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
       return "there is not enough memory";
-    case STG_E_INVALIDNAME:
-    case E_INVALIDARG:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_INVALID_NAME:
       return "the name is not valid";
+    case ERROR_WRITE_FAULT:
+      return "the disk could not be written";
+    case ERROR_READ_FAULT:
+      return "the disk could not be read";
     default: {
-      char text[32];
-      std::snprintf(text, sizeof text, "error 0x%08X", static_cast<unsigned>(hr));
+      char text[48];
+      std::snprintf(text, sizeof text, "an unexpected error (0x%08X)", static_cast<unsigned>(hr));
       return text;
     }
   }

@@ -20,14 +20,15 @@ class CReport {
   CReport(const CReport&) = delete;
   CReport& operator=(const CReport&) = delete;
 
-  /// Creates the compound file (an existing one is replaced) and writes the
+  /// Creates the compound file (an existing one is replaced), writes the
   /// five streams in order: "DevMan", "Services", "EvLog_System",
-  /// "EvLog_Norvan", "EvLog_Security"; every stream is attempted, whatever
-  /// became of the ones before. 1 when at least one stream was written (the
-  /// file is complete once the container is destroyed), 0 when the file
-  /// cannot be created or no stream could be written. A stream that could
-  /// not be made or written whole is missing or cut short in the file, and
-  /// m_hrCreate keeps the first such failure.
+  /// "EvLog_Norvan", "EvLog_Security", and commits the file; every stream is
+  /// attempted, whatever became of the ones before. 1 when the file was
+  /// completed with at least one stream written; 0 when it cannot be
+  /// created, no stream could be written, or it could not be completed
+  /// (m_hrCommit says why). A stream that could not be made or written whole
+  /// is missing or cut short in the file, and m_hrCreate keeps the first such
+  /// failure.
   DWORD WriteReport(const char* lpszFileName);
 
   /// Writes pObject's record into a new stream of that name through an
@@ -47,6 +48,9 @@ class CReport {
   /// created, or a stream could not be made or written whole); S_OK when it
   /// wrote all five streams.
   HRESULT m_hrCreate = S_OK;
+  /// Why the created file could not be completed on its device (a full disk,
+  /// a failing device); S_OK when it was, or was never created.
+  HRESULT m_hrCommit = S_OK;
 
  private:
   /// Keeps the first reason a stream failed.
@@ -58,6 +62,7 @@ class CReport {
 /// start-up made it.
 extern CReport* g_pReport;
 
-/// What a failure to create the report file means, in words ("the folder
-/// does not exist").
-std::string StorageErrorText(HRESULT hr);
+/// What a failure to create, write or complete the report file
+/// `lpszFileName` means, in words ("the folder "out" does not exist", "the
+/// disk is full"); a failure without words of its own is given with its code.
+std::string StorageErrorText(HRESULT hr, const char* lpszFileName);

@@ -3,6 +3,9 @@
 // once, naming the stream, and the next stream is still written. Linux only:
 // the message boxes are the terminal's lines on stderr.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -156,6 +159,39 @@ TEST_F(StreamErrors, AReportWithoutAllItsStreamsKeepsTheOthers) {
     EXPECT_EQ(names, c.streams);
     std::remove(path);
   }
+}
+
+// A file that cannot be completed (the disk filled as its last bytes or its
+// tables were written) is no report: WriteReport says so, and the file it was
+// to replace stays as it was, with nothing beside it.
+TEST_F(StreamErrors, AFileThatCannotBeCompletedLeavesTheEarlierOne) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / "tov-commit-fails";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string path = (dir / "report.dat").string();
+  const std::string earlier(5000, 'e');
+  {
+    std::ofstream(path, std::ios::binary) << earlier;
+  }
+  std::string messages;
+  {
+    CReport report;
+    posix::InstallFaultPlan({"IStorage::Commit", 1, false});
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(report.WriteReport(path.c_str()), 0u);
+    messages = ::testing::internal::GetCapturedStderr();
+    posix::ClearFaultPlan();
+    EXPECT_EQ(report.m_hrCommit, STG_E_MEDIUMFULL);
+    EXPECT_EQ(report.m_hrCreate, S_OK) << "every stream was written";
+  }
+  EXPECT_EQ(messages, "tov: injected fault: IStorage::Commit fails at call 1\n");
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), earlier);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"report.dat"});
+  fs::remove_all(dir);
 }
 
 TEST_F(StreamErrors, NoFileNoStream) {

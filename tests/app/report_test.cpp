@@ -86,9 +86,49 @@ TEST_F(ReportFile, AllStagesSkippedGivesTheFiveEmptyRecords) {
 TEST_F(ReportFile, MissingFolderWritesNothing) {
   HRESULT create = S_OK;
   EXPECT_EQ(WriteEmptyReport("no-such-folder/report.dat", &create), 0u);
-  EXPECT_TRUE(FAILED(create));
+  EXPECT_EQ(StorageErrorText(create, "no-such-folder/report.dat"),
+            "the folder \"no-such-folder\" does not exist");
   EXPECT_FALSE(fs::exists("no-such-folder"));
   EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(ReportFile, AFolderOfTheNameIsNotReplaced) {
+  fs::create_directory("report.dat");
+  HRESULT create = S_OK;
+  EXPECT_EQ(WriteEmptyReport("report.dat", &create), 0u);
+  EXPECT_EQ(StorageErrorText(create, "report.dat"), "access is denied");
+  EXPECT_TRUE(fs::is_directory("report.dat"));
+}
+
+// The words for each failure, whether the storage reports it with its own
+// code or passes on the file system's.
+TEST(StorageErrorText, SaysWhyInWords) {
+  const struct {
+    HRESULT hr;
+    const char* file;
+    const char* text;
+  } cases[] = {
+      {STG_E_PATHNOTFOUND, "out/sub/report.dat", "the folder \"out/sub\" does not exist"},
+      {STG_E_FILENOTFOUND, "C:\\Reports\\report.dat", "the folder \"C:\\Reports\" does not exist"},
+      {HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), "/report.dat", "the folder \"/\" does not exist"},
+      {STG_E_PATHNOTFOUND, "report.dat", "the folder does not exist"},
+      {STG_E_ACCESSDENIED, "report.dat", "access is denied"},
+      {HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), "report.dat", "access is denied"},
+      {STG_E_MEDIUMFULL, "report.dat", "the disk is full"},
+      {HRESULT_FROM_WIN32(ERROR_DISK_FULL), "report.dat", "the disk is full"},
+      {HRESULT_FROM_WIN32(ERROR_HANDLE_DISK_FULL), "report.dat", "the disk is full"},
+      {HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION), "report.dat", "the file is in use by another program"},
+      {E_OUTOFMEMORY, "report.dat", "there is not enough memory"},
+      {STG_E_INSUFFICIENTMEMORY, "report.dat", "there is not enough memory"},
+      {STG_E_INVALIDNAME, "report.dat", "the name is not valid"},
+      {E_INVALIDARG, "report.dat", "the name is not valid"},
+      {STG_E_WRITEFAULT, "report.dat", "the disk could not be written"},
+      {STG_E_READFAULT, "report.dat", "the disk could not be read"},
+      {E_FAIL, "report.dat", "an unexpected error (0x80004005)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StorageErrorText(c.hr, c.file), c.text) << std::hex << static_cast<unsigned>(c.hr);
+  }
 }
 
 TEST_F(ReportFile, ExistingFileIsReplaced) {
