@@ -23,6 +23,7 @@ import time
 
 import check_report
 import make_big_machine
+import small_disk
 
 TOV = os.environ["TOV_BIN"]
 DUMP = os.environ["TOV_DUMP"]
@@ -150,13 +151,43 @@ def usage():
 
 def missing_folder():
     done = run(["nowhere/report.dat"])
-    expect_run(done, 1)
     stages = "".join(line + "\n" for line in STAGE_LINES)
-    reason = done.stderr[len(stages):]
-    if not done.stderr.startswith(stages) or not reason.startswith(
-            'tov: cannot create the report file "nowhere/report.dat": '):
-        fail("stderr:\n%s" % done.stderr)
+    expect_run(done, 1, stages + 'tov: cannot create the report file "nowhere/report.dat": '
+               'the folder "nowhere" does not exist\n')
     expect_empty_folder()
+
+
+def full_disk():
+    """A disk that fills up while the report is written: once when only the
+    completed file does not fit (its streams are small and stay in memory
+    until then), once while a large stream is written. Each time the run
+    ends with status 1 and says why, and the earlier report stays as it was
+    with nothing beside it."""
+    machine = big_machine(services=400, devices=300)
+    skip_all = ["/sdm", "/ssr", "/sse", "/sce", "/sdd"]
+    cannot_write = 'tov: cannot write the report file "./report.dat": the disk is full\n'
+    try:
+        with small_disk.small_disk(64) as disk:
+            expect_run(run([*skip_all, "./report.dat"], cwd=disk), 0)
+            earlier = small_disk.read_bytes(os.path.join(disk, "report.dat"))
+            small_disk.fill(os.path.join(disk, "filler"))
+            expect_run(run([*skip_all, "./report.dat"], cwd=disk), 1, cannot_write)
+            if small_disk.read_bytes(os.path.join(disk, "report.dat")) != earlier:
+                fail("the earlier report was changed by a run that could not complete its file")
+            if sorted(os.listdir(disk)) != ["filler", "report.dat"]:
+                fail("files left behind: %s" % sorted(os.listdir(disk)))
+
+            os.remove(os.path.join(disk, "filler"))
+            done = run(["./report.dat"], machine=machine, cwd=disk)
+            expect_run(done, 1)
+            if not done.stderr.endswith(cannot_write):
+                fail("stderr:\n%s" % done.stderr)
+            if small_disk.read_bytes(os.path.join(disk, "report.dat")) != earlier:
+                fail("the earlier report was changed by a run on a full disk")
+            if os.listdir(disk) != ["report.dat"]:
+                fail("files left behind: %s" % os.listdir(disk))
+    finally:
+        os.remove(machine)
 
 
 def no_machine():
@@ -406,8 +437,9 @@ def terminal_ctrl_c():
         os.remove(machine)
 
 
-SCENARIOS = {f.__name__: f for f in (full, skips, replace, relative, usage, missing_folder, no_machine,
-                                     live_root, interrupt, terminal_keys, terminal_skip, terminal_ctrl_c)}
+SCENARIOS = {f.__name__: f for f in (full, skips, replace, relative, usage, missing_folder, full_disk,
+                                     no_machine, live_root, interrupt, terminal_keys, terminal_skip,
+                                     terminal_ctrl_c)}
 
 
 if __name__ == "__main__":
