@@ -2,7 +2,8 @@
 // the program's windows by caption, prints them with their controls as JSON,
 // sends them commands, and can be the owner window given with /hwnd.
 //
-//   window_probe show <caption> [<timeout ms>]   the newest dialog of that caption and its controls
+//   window_probe show <caption> [<timeout ms>]   the newest dialog of that caption and its controls,
+//                                                each with its place on the screen
 //   window_probe post <caption> <message> <wParam>   posts a message to it
 //   window_probe about                            holds the run once the progress window shows and
 //                                                 prints the window; then, one line from stdin each:
@@ -66,10 +67,13 @@ HWND WaitFor(const char* caption, DWORD timeout) {
 // Appends one control, as JSON, to the list at `param`.
 BOOL CALLBACK AddControl(HWND hwnd, LPARAM param) {
   std::string& list = *reinterpret_cast<std::string*>(param);
+  RECT rc = {};
+  GetWindowRect(hwnd, &rc);
   char line[256];
-  std::snprintf(line, sizeof line, "{\"id\": %d, \"style\": %lu, \"enabled\": %s, ", GetDlgCtrlID(hwnd),
-                static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_STYLE)),
-                IsWindowEnabled(hwnd) ? "true" : "false");
+  std::snprintf(line, sizeof line,
+                "{\"id\": %d, \"style\": %lu, \"enabled\": %s, \"rect\": [%ld, %ld, %ld, %ld], ",
+                GetDlgCtrlID(hwnd), static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_STYLE)),
+                IsWindowEnabled(hwnd) ? "true" : "false", rc.left, rc.top, rc.right, rc.bottom);
   if (!list.empty()) list += ", ";
   list += line;
   list += "\"class\": " + Quote(ClassOf(hwnd)) + ", \"text\": " + Quote(TextOf(hwnd)) + "}";

@@ -1,8 +1,9 @@
 """End-to-end runs of tov.exe under Wine on an X display (run inside
 tests/app/with-xvfb): the report it writes on Wine's system, its progress
 window and About box (screenshots saved, titles and controls checked by
-window_probe), the usage box, the owner window given with /hwnd, and report
-files crossing between the builds.
+window_probe), the usage box, the owner window given with /hwnd, a disk that
+fills up while the report is written, and report files crossing between the
+builds.
 
     python3 wine_e2e.py <scenario>
 
@@ -20,6 +21,7 @@ import threading
 import time
 
 import check_report
+import small_disk
 
 WINE_RUN = os.environ["TOV_WINE_RUN"]
 TOV_EXE = os.environ["TOV_EXE"]
@@ -230,6 +232,63 @@ def owner_window():
         fail("a report was written without its progress window")
 
 
+def full_disk():
+    """tov.exe writing its report on a drive whose disk fills up: a small
+    tmpfs mapped as a drive letter of the prefix. It shows its message box
+    for each stream that failed (answered with a click on OK, as a user
+    would), ends with status 1 and leaves no report that reads as complete."""
+    dosdevices = os.path.join(os.environ["TOV_WINEPREFIX"], "dosdevices")
+    with small_disk.small_disk(64) as disk:
+        with open(os.path.join(disk, "filler"), "wb") as filler:
+            filler.write(b"\0" * 60 * 1024)  # 4 KiB stay free
+        letter = next(l for l in "rstuvwxy" if not os.path.lexists(os.path.join(dosdevices, l + ":")))
+        os.symlink(disk, os.path.join(dosdevices, letter + ":"))
+        try:
+            report = "%s:\\report.dat" % letter.upper()
+            tov = Program(TOV_EXE, report)
+            boxes = answer_stream_errors(tov)
+            if tov.wait() != 1:
+                fail("exit status %d on a full disk" % tov.proc.returncode)
+            if not boxes:
+                fail("no message box named a stream")
+            errors = []
+            while not tov.err.empty():
+                errors.append(tov.err.get())
+            if not any(report in line for line in errors):
+                fail("standard error does not name %s: %s" % (report, errors))
+            if os.path.exists(os.path.join(disk, "report.dat")):
+                done = subprocess.run([WINE_RUN, DUMP_EXE, "--summary", report], capture_output=True,
+                                      timeout=120)
+                if done.returncode == 0:
+                    fail("the report on the full disk reads as complete:\n%s" % done.stdout.decode())
+        finally:
+            os.remove(os.path.join(dosdevices, letter + ":"))
+
+
+def answer_stream_errors(tov, limit=120):
+    """Clicks OK in each message box of tov.exe that names a stream, until it
+    ends; the messages, in order."""
+    desktop = subprocess.run(["xdotool", "search", "--sync", "--name", "Wine desktop"], capture_output=True,
+                             text=True, timeout=30).stdout.split()[0]
+    messages, end = {}, time.time() + limit
+    while tov.proc.poll() is None and time.time() < end:
+        found = subprocess.run([WINE_RUN, PROBE, "show", "tov", "2000"], capture_output=True, text=True,
+                               timeout=60)
+        if found.returncode != 0:
+            continue
+        box = json.loads(found.stdout)
+        text = next((c["text"] for c in box["controls"] if "while accessing" in c["text"]), None)
+        if text is None:
+            continue  # the progress window, still collecting
+        if box["handle"] not in messages:
+            screenshot("full_disk_box_%d" % len(messages), box)
+        messages[box["handle"]] = text
+        left, top, right, bottom = control(box, 1)["rect"]
+        subprocess.run(["xdotool", "mousemove", "--window", desktop, str((left + right) // 2),
+                        str((top + bottom) // 2), "click", "1"], check=True, timeout=30)
+    return list(messages.values())
+
+
 def linux_report():
     """Reports written on Linux, read by Wine's ole32 as libgsf reads them,
     and printed alike (JSON, summary, diff and pages) by both builds."""
@@ -275,7 +334,7 @@ def linux_report():
                     fail("the export's %s differs between the builds" % name)
 
 
-SCENARIOS = {f.__name__: f for f in (run_with_about, usage_box, owner_window, linux_report)}
+SCENARIOS = {f.__name__: f for f in (run_with_about, usage_box, owner_window, full_disk, linux_report)}
 
 
 if __name__ == "__main__":
