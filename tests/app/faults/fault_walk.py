@@ -4,11 +4,13 @@ N-th call fails (and, in a second walk, every call from the N-th on), for N
 from 1 until the fault no longer fires; then the N-th memory allocation
 fails, for N from 1 until none fails. Every run must end by itself within its
 time limit, without a signal and without a sanitizer's report (leaks
-included), and must leave either a report file that olefile and tovdump open
-with all five streams and exit status 0; or, when the file could not be
-created, no file and exit status 1; or, when a stream could not be made or
-written whole, exit status 1 and a file that olefile and tovdump still open,
-holding every other stream, the reader naming what is missing.
+included). Every run starts in a folder that holds an earlier report of the
+same name, and must leave either a new report file that olefile and tovdump
+open with all five streams and exit status 0; or, when the file could not be
+created or completed, the earlier report byte for byte, nothing beside it and
+exit status 1; or, when a stream could not be made or written whole, exit
+status 1 and a file that olefile and tovdump still open, holding every other
+stream, the reader naming what is missing.
 
     python3 fault_walk.py operations|allocations
 
@@ -36,12 +38,14 @@ SANITIZER_STATUS = 86
 FIRED = re.compile(r"^tov: injected fault: ", re.M)
 
 # Faults after which no report file can be made: the file itself cannot be
-# created, or the run cannot start. Status 1 and no file are then the right
-# end.
+# created or completed, or the run cannot start. Status 1 and the earlier
+# report, untouched, are then the right end.
 NO_REPORT_FAULTS = {
-    "StgCreateStorageEx", "MultiByteToWideChar", "InitializeCriticalSectionAndSpinCount",
-    "CreateThread", "DialogBoxParamA", "alloc",
+    "StgCreateStorageEx", "IStorage::Commit", "MultiByteToWideChar",
+    "InitializeCriticalSectionAndSpinCount", "CreateThread", "DialogBoxParamA", "alloc",
 }
+# What every run finds in its folder under the name it writes.
+EARLIER_REPORT = b"an earlier report, kept unless a new one is written whole or in part\n" * 100
 # Faults that cost a stream: status 1 and a file with the other streams.
 INCOMPLETE_REPORT_FAULTS = {"IStorage::CreateStream", "IStream::Write", "alloc"}
 
@@ -126,20 +130,20 @@ def check_run(plan, kind, status, stderr, folder, checks):
         raise WalkError("%s: sanitizer report\n%s" % (plan, excerpt(stderr)))
     report = os.path.join(folder, "report.dat")
     left = sorted(os.listdir(folder))
-    if status == 0:
-        if left != ["report.dat"]:
-            raise WalkError("%s: exit status 0, files %s" % (plan, left))
+    if left != ["report.dat"]:
+        raise WalkError("%s: exit status %d, files %s\n%s" % (plan, status, left, excerpt(stderr)))
+    with open(report, "rb") as f:
+        earlier = f.read() == EARLIER_REPORT
+    if status == 0 and not earlier:
         checks.check(plan, report)
-    elif status == 1 and kind in INCOMPLETE_REPORT_FAULTS and left == ["report.dat"]:
+    elif status == 1 and kind in INCOMPLETE_REPORT_FAULTS and not earlier:
         if "is incomplete" not in stderr:
             raise WalkError("%s: exit status 1 with a file, yet no word of it\n%s"
                             % (plan, excerpt(stderr)))
         checks.check(plan, report, complete=False)
-    elif status == 1 and kind in NO_REPORT_FAULTS:
-        if left:
-            raise WalkError("%s: exit status 1, yet files %s are left" % (plan, left))
-    else:
-        raise WalkError("%s: exit status %d, files %s\n%s" % (plan, status, left, excerpt(stderr)))
+    elif not (status == 1 and kind in NO_REPORT_FAULTS and earlier):
+        raise WalkError("%s: exit status %d, %s report\n%s"
+                        % (plan, status, "the earlier" if earlier else "a new", excerpt(stderr)))
 
 
 def run_once(plan, kind, checks, failures):
@@ -147,6 +151,8 @@ def run_once(plan, kind, checks, failures):
     fired in it."""
     folder = tempfile.mkdtemp(prefix="tov-fault-")
     try:
+        with open(os.path.join(folder, "report.dat"), "wb") as f:
+            f.write(EARLIER_REPORT)
         status, stderr = run_tov(plan, folder)
         check_run(plan, kind, status, stderr, folder, checks)
     except WalkError as e:
@@ -178,6 +184,8 @@ def count_calls():
     """The operations one clean run calls, with their counts, and its allocations."""
     folder = tempfile.mkdtemp(prefix="tov-fault-")
     try:
+        with open(os.path.join(folder, "report.dat"), "wb") as f:
+            f.write(EARLIER_REPORT)
         status, stderr = run_tov("count", folder)
         check_run("count", "count", status, stderr, folder, ReportChecks())
     finally:
