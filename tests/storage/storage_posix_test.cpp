@@ -1,9 +1,14 @@
 // How the Linux compound-file writer puts a file in place: under a temporary
 // name until the root storage commits, then under its own, keeping what the
-// file it replaces was; and how creating one fails. Linux only.
+// file it replaces was; how creating one fails; and what a disk that fills up
+// leaves. Linux only.
+#include <gsf/gsf-output.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/posix/src/storage_gsf.h"
 #include "storage_sample.h"
 
 namespace {
@@ -46,7 +52,35 @@ class FileInPlace : public ::testing::Test {
     return hr == S_OK;
   }
 
+  std::string Contents(const std::string& file) const {
+    std::ifstream in(dir_ / file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
   fs::path dir_;
+};
+
+// Files of this process may grow to `bytes` and no further while it lives: a
+// write beyond fails with EFBIG, as a write on a full disk fails with ENOSPC,
+// without a disk to fill.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = {bytes, saved_.rlim_max};
+    ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit saved_ = {};
+  void (*previous_)(int) = nullptr;
+  bool ok_ = false;
 };
 
 IStorage* Create(const std::u16string& name) {
@@ -132,6 +166,85 @@ TEST_F(FileInPlace, CreationFailsForAMissingFolderAFolderOrAThingThatIsNoFile) {
   }
   EXPECT_EQ(Left(), (std::vector<std::string>{"folder", "plain.txt"}));
   EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
+}
+
+// A file that does not fit its disk: the failure shows at the write that
+// meets it, or, for streams small enough to stay in memory, only at the
+// commit; either way the commit fails, the earlier file stays byte for byte
+// and nothing is left beside it.
+TEST_F(FileInPlace, AFileThatDoesNotFitIsNotCompletedAndTheEarlierOneStays) {
+  const std::string earlier(3000, 'e');
+  const struct {
+    const char* what;
+    size_t stream_bytes;
+    bool write_fails;
+  } cases[] = {
+      {"small streams, kept in memory until the commit", 100, false},
+      {"a large stream", 64 * 1024, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    { std::ofstream(dir_ / "report.dat", std::ios::binary) << earlier; }
+    IStorage* storage = Create(Name("report.dat"));
+    ASSERT_NE(storage, nullptr);
+    HRESULT written = S_OK;
+    HRESULT committed = S_OK;
+    {
+      FileSizeLimit limit(2048);
+      ASSERT_TRUE(limit.ok());
+      IStream* stream = nullptr;
+      ASSERT_EQ(storage->CreateStream(reinterpret_cast<const WCHAR*>(u"DevMan"),
+                                      STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0, 0, &stream),
+                S_OK);
+      const std::string bytes(c.stream_bytes, 'x');
+      for (size_t at = 0; at < bytes.size() && written == S_OK; at += 512) {
+        written = stream->Write(bytes.data() + at, static_cast<ULONG>(std::min<size_t>(512, bytes.size() - at)),
+                                nullptr);
+      }
+      stream->Release();
+      committed = storage->Commit(STGC_DEFAULT);
+    }
+    EXPECT_EQ(written, c.write_fails ? STG_E_MEDIUMFULL : S_OK);
+    EXPECT_EQ(committed, STG_E_MEDIUMFULL);
+    EXPECT_EQ(storage->Commit(STGC_DEFAULT), STG_E_MEDIUMFULL) << "the outcome stays";
+    storage->Release();
+    EXPECT_EQ(Left(), std::vector<std::string>{"report.dat"});
+    EXPECT_EQ(Contents("report.dat"), earlier);
+  }
+}
+
+// libgsf reports a failed write of a file in its own error domain with the
+// system's errno, and a file it could not open as one of GLib's file errors.
+TEST(StorageErrors, LibgsfAndGLibFileErrorsAreSaidAsStorageErrors) {
+  const struct {
+    GQuark domain;
+    int code;
+    HRESULT hr;
+  } cases[] = {
+      {gsf_output_error_id(), ENOSPC, STG_E_MEDIUMFULL},
+      {gsf_output_error_id(), EDQUOT, STG_E_MEDIUMFULL},
+      {gsf_output_error_id(), ENOENT, STG_E_PATHNOTFOUND},
+      {gsf_output_error_id(), EACCES, STG_E_ACCESSDENIED},
+      {gsf_output_error_id(), EIO, STG_E_WRITEFAULT},
+      {gsf_output_error_id(), 0, E_FAIL},
+      {G_FILE_ERROR, G_FILE_ERROR_NOSPC, STG_E_MEDIUMFULL},
+      {G_FILE_ERROR, G_FILE_ERROR_NOENT, STG_E_PATHNOTFOUND},
+      {G_FILE_ERROR, G_FILE_ERROR_NOTDIR, STG_E_PATHNOTFOUND},
+      {G_FILE_ERROR, G_FILE_ERROR_ACCES, STG_E_ACCESSDENIED},
+      {G_FILE_ERROR, G_FILE_ERROR_ROFS, STG_E_ACCESSDENIED},
+      {G_FILE_ERROR, G_FILE_ERROR_ISDIR, STG_E_ACCESSDENIED},
+      {G_FILE_ERROR, G_FILE_ERROR_NOMEM, STG_E_INSUFFICIENTMEMORY},
+      {G_FILE_ERROR, G_FILE_ERROR_NAMETOOLONG, STG_E_INVALIDNAME},
+      {G_FILE_ERROR, G_FILE_ERROR_IO, E_FAIL},
+      {g_quark_from_static_string("another-domain"), ENOSPC, E_FAIL},
+  };
+  for (const auto& c : cases) {
+    GError* error = g_error_new_literal(c.domain, c.code, "failed");
+    EXPECT_EQ(tov::posix::StorageErrorFromGError(error, E_FAIL), c.hr)
+        << g_quark_to_string(c.domain) << " " << c.code;
+    g_error_free(error);
+  }
+  EXPECT_EQ(tov::posix::StorageErrorFromGError(nullptr, E_FAIL), E_FAIL);
 }
 
 }  // namespace

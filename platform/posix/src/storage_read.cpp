@@ -148,9 +148,11 @@ HRESULT StgOpenStorage(const WCHAR* pwcsName, IStorage*, DWORD, SNB, DWORD,
   GError* error = nullptr;
   GsfInput* input = gsf_input_stdio_new(path.c_str(), &error);
   if (input == nullptr) {
-    HRESULT hr = error != nullptr && error->domain == G_FILE_ERROR && error->code == G_FILE_ERROR_NOENT
-                     ? STG_E_FILENOTFOUND
-                     : STG_E_ACCESSDENIED;
+    // A missing file is one not found; other causes as for writing.
+    HRESULT hr = tov::posix::StorageErrorFromGError(error, STG_E_ACCESSDENIED);
+    if (error != nullptr && error->domain == G_FILE_ERROR && error->code == G_FILE_ERROR_NOENT) {
+      hr = STG_E_FILENOTFOUND;
+    }
     if (error != nullptr) g_error_free(error);
     return hr;
   }

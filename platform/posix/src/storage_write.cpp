@@ -23,15 +23,10 @@ using tov::posix::RefCounted;
 
 namespace {
 
-// The storage error for a failed write of the file. libgsf's own errors carry
-// the failing system call's errno as their code.
+// The storage error for a failed write of the file, S_OK while none failed.
 HRESULT DeviceError(GsfOutput* sink) {
   const GError* error = gsf_output_error(sink);
-  if (error == nullptr) return S_OK;
-  if (error->domain == gsf_output_error_id() && error->code != 0) {
-    return tov::posix::StorageErrorFromErrno(error->code);
-  }
-  return STG_E_WRITEFAULT;
+  return error != nullptr ? tov::posix::StorageErrorFromGError(error, STG_E_WRITEFAULT) : S_OK;
 }
 
 // The root storage of a file being written. Streams keep it alive, so a

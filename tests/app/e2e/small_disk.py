@@ -20,10 +20,14 @@ SKIPPED = 77
 def small_disk(kib):
     folder = tempfile.mkdtemp(prefix="tov-small-disk-")
     try:
-        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%dk" % kib, "tmpfs", folder],
-                              capture_output=True, text=True, timeout=60)
-        if done.returncode != 0:
-            print("a tmpfs cannot be mounted here: %s" % done.stderr.strip())
+        try:
+            done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%dk" % kib, "tmpfs", folder],
+                                  capture_output=True, text=True, timeout=60)
+            refused = done.stderr.strip() if done.returncode != 0 else None
+        except OSError as e:  # no mount program at all
+            refused = str(e)
+        if refused is not None:
+            print("a tmpfs cannot be mounted here: %s" % refused)
             sys.exit(SKIPPED)
         try:
             yield folder
