@@ -4,6 +4,7 @@
 // more records than a capture reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -33,6 +34,21 @@ uint64_t Field(const std::string& file, size_t at) {
   return value;
 }
 
+// The offset of the first object of the arena whose payload is compressed
+// (the object's flags, its second byte, are nonzero), or 0. Objects start at
+// 8-byte boundaries; an object's size is the 64-bit field after its type,
+// flags and six reserved bytes.
+size_t FirstCompressedObject(const std::string& file) {
+  const size_t end = Field(file, kHeaderSizeOffset) + Field(file, kArenaSizeOffset);
+  for (size_t at = Field(file, kHeaderSizeOffset); at + 16 <= std::min(end, file.size());) {
+    const uint64_t size = Field(file, at + 8);
+    if (size < 16) return 0;
+    if (file[at + 1] != 0) return at;
+    at += (size + 7) & ~uint64_t{7};
+  }
+  return 0;
+}
+
 TEST(LiveJournalDamage, CutOrChangedFilesGiveTheEntriesTheyCan) {
   std::ifstream in(std::string(TOV_LIVE_JOURNAL_ROOT) + kJournal, std::ios::binary);
   const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -40,6 +56,12 @@ TEST(LiveJournalDamage, CutOrChangedFilesGiveTheEntriesTheyCan) {
   const size_t header = Field(whole, kHeaderSizeOffset);
   const size_t tail = Field(whole, kTailObjectOffset);
   ASSERT_LT(tail + 64, whole.size());
+  // The long backup report is stored compressed: its object's size, cut from
+  // 0x158 to 0x58 bytes, ends the compressed stream long before the length
+  // its frame header announces.
+  const size_t compressed = FirstCompressedObject(whole);
+  ASSERT_NE(compressed, 0u);
+  ASSERT_EQ(Field(whole, compressed + 8), 0x158u);
   struct Change {
     size_t at;
     uint8_t mask;  // xor-ed into the byte
@@ -64,6 +86,7 @@ TEST(LiveJournalDamage, CutOrChangedFilesGiveTheEntriesTheyCan) {
       {"tail object offset", whole.size(), {{kTailObjectOffset + 2, 0xFF}}},
       {"the last entry's type and size", whole.size(), {{tail, 0xFF}, {tail + 8, 0xFF}}},
       {"the last entry's items", whole.size(), {{tail + 40, 0xFF}, {tail + 48, 0x55}, {tail + 60, 0xAA}}},
+      {"a compressed field cut short", whole.size(), {{compressed + 9, 0x01}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
