@@ -1,7 +1,5 @@
 #include "platform/machine/live/live_device_status.h"
 
-#include <libkmod.h>
-
 #include <algorithm>
 #include <string_view>
 
@@ -17,18 +15,12 @@ constexpr uint32_t kHostBridge = 0x0600;
 
 // An install command that runs `true` or `false` instead of loading the
 // module: the way an administrator switches a module off for good.
-bool SwitchedOff(const kmod_module* module) {
-  const char* command = kmod_module_get_install_commands(module);
-  if (command == nullptr) return false;
-  std::string_view text = Trim(command);
+bool SwitchedOff(const std::optional<std::string>& command) {
+  if (!command) return false;
+  std::string_view text = Trim(*command);
   std::string_view program = BaseName(text.substr(0, text.find_first_of(" \t")));
   return program == "true" || program == "false";
 }
-
-struct ListDeleter {
-  void operator()(kmod_list* list) const { kmod_module_unref_list(list); }
-};
-using ModuleList = std::unique_ptr<kmod_list, ListDeleter>;
 
 }  // namespace
 
@@ -65,25 +57,15 @@ bool DeviceStatusRule::DriverNotInstalled(const SysfsDevice& device) {
 
 bool DeviceStatusRule::WaitingDriver(const std::string& modalias, bool bus_binds_by_itself) {
   if (!modules_) {
-    modules_ = OpenModuleDatabase(where_, ReadAttribute(where_, "/proc/sys/kernel/osrelease"), true);
+    modules_.emplace(where_, ReadAttribute(where_, "/proc/sys/kernel/osrelease"), true);
   }
-  kmod_ctx* ctx = modules_->get();
-  kmod_list* found = nullptr;
-  if (ctx == nullptr || kmod_module_new_from_lookup(ctx, modalias.c_str(), &found) < 0) return false;
-  ModuleList all(found);
-  // Blacklisted modules are never loaded for a device's alias.
-  kmod_list* allowed = nullptr;
-  if (kmod_module_apply_filter(ctx, KMOD_FILTER_BLACKLIST, all.get(), &allowed) < 0) return false;
-  ModuleList candidates(allowed);
-  kmod_list* entry;
-  kmod_list_foreach(entry, candidates.get()) {
-    kmod_module* module = kmod_module_get_module(entry);
-    bool switched_off = SwitchedOff(module);
+  // Blacklisted modules are never loaded for a device's alias: Lookup
+  // leaves them out.
+  for (const std::string& module : modules_->Lookup(modalias)) {
+    if (SwitchedOff(modules_->InstallCommand(module))) continue;
     // A module of the kernel image has no file.
-    bool built_in = kmod_module_get_path(module) == nullptr;
-    bool registered = built_in || ModuleLoaded(kmod_module_get_name(module));
-    kmod_module_unref(module);
-    if (switched_off) continue;
+    bool built_in = modules_->Path(module).empty();
+    bool registered = built_in || ModuleLoaded(module);
     // A registered driver was given the device and declined it, unless the
     // bus gives its drivers no devices by itself.
     if (!registered || !bus_binds_by_itself) return true;

@@ -12,7 +12,7 @@
 
 #include "platform/machine/live/live_devices.h"
 #include "platform/machine/live/live_kernel_log.h"
-#include "platform/machine/live/live_kmod.h"
+#include "platform/machine/live/live_module_index.h"
 #include "platform/machine/live/live_source.h"
 
 namespace tov::machine::live {
@@ -41,7 +41,7 @@ class DeviceStatusRule {
 
   const LiveRoot& where_;
   std::optional<std::vector<ProbeFailure>> probe_failures_;
-  std::optional<KmodContext> modules_;
+  std::optional<ModuleIndex> modules_;
   std::map<std::string, bool> autoprobe_;
 };
 

@@ -1,7 +1,5 @@
-// Kernel drivers from sysfs, module files and fields from libkmod.
+// Kernel drivers from sysfs, module files and fields from the module index.
 #include "platform/machine/live/live_services_drivers.h"
-
-#include <libkmod.h>
 
 #include <algorithm>
 #include <map>
@@ -9,7 +7,7 @@
 #include <string_view>
 
 #include "platform/machine/live/live_files.h"
-#include "platform/machine/live/live_kmod.h"
+#include "platform/machine/live/live_module_index.h"
 
 namespace tov::machine::live {
 
@@ -73,43 +71,19 @@ std::set<std::string> FileSystems(const LiveRoot& where) {
 class ModuleDatabase {
  public:
   ModuleDatabase(const LiveRoot& where, const std::string& release)
-      : where_(where),
-        system_dir_(ModuleFolder(release)),
-        host_dir_(HostPath(where, system_dir_).value_or("")),
-        ctx_(OpenModuleDatabase(where, release, false)) {}
+      : where_(where), index_(where, release, false) {}
 
   // The module's file (a system path, empty when unknown or built in) and
   // its fields; the version falls back to the one sysfs shows.
   void Describe(const std::string& module, std::string& image, ModuleFacts& facts) const {
     facts.name = module;
-    kmod_module* mod = nullptr;
-    if (ctx_ && kmod_module_new_from_name(ctx_.get(), module.c_str(), &mod) == 0) {
-      if (const char* path = kmod_module_get_path(mod)) image = SystemPath(path);
-      kmod_list* info = nullptr;
-      if (kmod_module_get_info(mod, &info) >= 0) {
-        kmod_list* entry;
-        kmod_list_foreach(entry, info) {
-          Take(kmod_module_info_get_key(entry), kmod_module_info_get_value(entry), facts);
-        }
-        kmod_module_info_free_list(info);
-      }
-      kmod_module_unref(mod);
-    }
+    if (std::string path = index_.Path(module); !path.empty()) image = path;
+    for (const auto& [key, value] : index_.Fields(module)) Take(key, value, facts);
     if (facts.version.empty()) facts.version = ReadAttribute(where_, "/sys/module/" + module + "/version");
   }
 
  private:
-  // libkmod answers with paths below the root's copy of the module folder.
-  std::string SystemPath(std::string_view path) const {
-    if (path.substr(0, host_dir_.size()) == host_dir_) {
-      return system_dir_ + std::string(path.substr(host_dir_.size()));
-    }
-    return std::string(path);
-  }
-
-  static void Take(std::string_view key, const char* value, ModuleFacts& facts) {
-    if (value == nullptr) return;
-    std::string text(value);
+  static void Take(const std::string& key, const std::string& text, ModuleFacts& facts) {
     if (key == "version") {
       facts.version = text;
     } else if (key == "description") {
@@ -124,9 +98,7 @@ class ModuleDatabase {
   }
 
   const LiveRoot& where_;
-  std::string system_dir_;
-  std::string host_dir_;
-  KmodContext ctx_;
+  ModuleIndex index_;
 };
 
 }  // namespace

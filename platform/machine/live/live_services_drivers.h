@@ -1,7 +1,7 @@
 /// Kernel drivers as the live source reads them: the drivers registered on
 /// the buses (/sys/bus/*/drivers) and the loaded modules (/sys/module), with
-/// each module's file and fields from libkmod. The services loader maps them
-/// onto kernel-driver services.
+/// each module's file and fields from the module index. The services loader
+/// maps them onto kernel-driver services.
 #pragma once
 
 #include <string>
