@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,7 @@ TEST(LiveChild, GivesTheChildsBytesOnlyWhenItEndsWell) {
       {"an abort", []() -> std::string { std::abort(); }, 16, std::nullopt},
       {"a signal", []() -> std::string { raise(SIGSEGV); return "late"; }, 16, std::nullopt},
       {"a failing exit", []() -> std::string { std::_Exit(3); }, 16, std::nullopt},
+      {"an exception", []() -> std::string { throw std::bad_alloc(); }, 16, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -18,7 +18,14 @@ namespace {
   setrlimit(RLIMIT_CORE, &no_core);
   int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (null >= 0) dup2(null, STDERR_FILENO);
-  std::string bytes = work();
+  // An exception must not leave this function: above it is the parent's
+  // stack, copied.
+  std::string bytes;
+  try {
+    bytes = work();
+  } catch (...) {
+    _exit(1);
+  }
   for (size_t done = 0; done < bytes.size();) {
     ssize_t n = write(out, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;

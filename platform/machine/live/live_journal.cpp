@@ -183,7 +183,8 @@ std::optional<LogEntries> Decode(std::string_view bytes) {
   while (d.ok && !d.in.empty()) {
     std::vector<LogEntry>& entries = logs[d.Text()];
     uint64_t count = d.Number();
-    for (uint64_t i = 0; d.ok && i < count && i < kEntriesPerLog; ++i) {
+    if (count > kEntriesPerLog) return std::nullopt;
+    for (uint64_t i = 0; d.ok && i < count; ++i) {
       LogEntry e;
       e.time = static_cast<int64_t>(d.Number());
       e.priority = static_cast<int>(d.Number());
