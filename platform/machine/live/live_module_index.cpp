@@ -29,13 +29,6 @@ void ForEachLine(std::string_view text, Line line) {
   }
 }
 
-// Module names use '_' where file names and configuration may use '-'.
-std::string ModuleName(std::string_view name) {
-  std::string out(name);
-  std::replace(out.begin(), out.end(), '-', '_');
-  return out;
-}
-
 // A module's name from its file's path: "kernel/x/snd-hda-intel.ko.xz" is
 // snd_hda_intel.
 std::string NameOfFile(std::string_view path) {
@@ -102,6 +95,12 @@ bool MatchOne(std::string_view pattern, size_t& p, unsigned char c) {
 }  // namespace
 
 std::string ModuleFolder(const std::string& release) { return "/lib/modules/" + release; }
+
+std::string ModuleName(std::string_view name) {
+  std::string out(name);
+  std::replace(out.begin(), out.end(), '-', '_');
+  return out;
+}
 
 // Each element but '*' matches one character, so on a mismatch only the
 // last '*' needs to take one character more: no backtracking further back.

@@ -22,6 +22,10 @@ namespace tov::machine::live {
 /// The module folder of a release: "/lib/modules/<release>".
 std::string ModuleFolder(const std::string& release);
 
+/// A module's name as the kernel spells it: '_' where file names and
+/// configuration may use '-'.
+std::string ModuleName(std::string_view name);
+
 /// True when `text` matches the shell pattern `pattern` (`*`, `?`, `[...]`
 /// with `!` or `^` and ranges, `\` quoting), as modprobe matches aliases.
 /// Takes time in proportion to the product of both lengths at most.

@@ -18,13 +18,6 @@ constexpr const char* kModulesLoadDirectories[] = {"/etc/modules-load.d", "/run/
                                                    "/usr/local/lib/modules-load.d",
                                                    "/usr/lib/modules-load.d", "/lib/modules-load.d"};
 
-// Module names use '_' where driver and file names may use '-'.
-std::string ModuleName(std::string_view name) {
-  std::string out(name);
-  std::replace(out.begin(), out.end(), '-', '_');
-  return out;
-}
-
 // The names on the lines of a list file, without comments.
 void AddListedNames(std::string_view text, std::set<std::string>& names) {
   size_t start = 0;
