@@ -11,11 +11,18 @@ namespace tov::machine::live {
 
 namespace {
 
+constexpr unsigned kChildSeconds = 300;
+
 // The child: no core file, no messages, the work's bytes to `out`, and an
 // end that runs none of the parent's exit handlers.
 [[noreturn]] void Child(const std::function<std::string()>& work, int out) {
   rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
+  // The parent waits for the child's end, so a child that never ends (a
+  // lock that another thread of the parent held at the fork, say) would
+  // hold the whole run: it is ended, as a failed read, after a bound far
+  // above any healthy read.
+  alarm(kChildSeconds);
   int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (null >= 0) dup2(null, STDERR_FILENO);
   // An exception must not leave this function: above it is the parent's
