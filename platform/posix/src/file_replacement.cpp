@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "win32/storage.h"
@@ -17,10 +18,10 @@ namespace {
 // The file a name stands for: the target of a symbolic link is replaced, not
 // the link. A name that names nothing yet stands for itself.
 bool ResolveTarget(const std::string& path, std::string* target, int* error) {
-  char* real = realpath(path.c_str(), nullptr);
+  // Held so that it is freed when copying it into `target` runs out of memory.
+  std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
   if (real != nullptr) {
-    *target = real;
-    std::free(real);
+    *target = real.get();
     return true;
   }
   if (errno != ENOENT) {
