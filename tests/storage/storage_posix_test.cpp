@@ -18,6 +18,7 @@
 
 #include "platform/posix/src/storage_gsf.h"
 #include "storage_sample.h"
+#include "tests/platform/allocation_walk.h"
 
 namespace {
 
@@ -211,6 +212,39 @@ TEST_F(FileInPlace, AFileThatDoesNotFitIsNotCompletedAndTheEarlierOneStays) {
     EXPECT_EQ(Left(), std::vector<std::string>{"report.dat"});
     EXPECT_EQ(Contents("report.dat"), earlier);
   }
+}
+
+// Memory running out at any allocation of a replacement: the earlier file
+// stays as it was or the new one is whole, nothing else is left in the
+// folder, and nothing is left behind in memory (LeakSanitizer, in the
+// sanitizer build, fails the program for what a failure leaked).
+TEST_F(FileInPlace, MemoryRunningOutLeavesTheEarlierFileOrTheNewOne) {
+  const std::string earlier = "an earlier report";
+  const std::u16string name = Name("report.dat");
+  { std::ofstream(dir_ / "report.dat", std::ios::binary) << earlier; }
+  tov::test::WalkAllocationFailures(
+      [&] {
+        IStorage* storage = nullptr;
+        if (StgCreateStorageEx(reinterpret_cast<const WCHAR*>(name.c_str()),
+                               STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, STGFMT_STORAGE, 0, nullptr,
+                               nullptr, IID_IStorage, reinterpret_cast<void**>(&storage)) != S_OK) {
+          return;
+        }
+        IStream* stream = nullptr;
+        if (storage->CreateStream(reinterpret_cast<const WCHAR*>(u"DevMan"), STGM_SHARE_EXCLUSIVE | STGM_READWRITE,
+                                  0, 0, &stream) == S_OK) {
+          stream->Write("abc", 3, nullptr);
+          stream->Release();
+        }
+        storage->Commit(STGC_DEFAULT);
+        storage->Release();
+      },
+      [&](long long n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(Left(), std::vector<std::string>{"report.dat"});
+        if (Contents("report.dat") != earlier) EXPECT_TRUE(Opens("report.dat"));
+        { std::ofstream(dir_ / "report.dat", std::ios::binary | std::ios::trunc) << earlier; }
+      });
 }
 
 // libgsf reports a failed write of a file in its own error domain with the
