@@ -170,8 +170,7 @@ def differences(a, b, path=""):
 
 
 def compare_devman(fixture, wine_report):
-    """Compares the Wine report's DevMan with the Linux program's; returns
-    the two device lists in pre-order for further checks."""
+    """Compares the Wine report's DevMan with the Linux program's."""
     wine = devman(wine_report)
     if wine["system_info"] is None:
         fail("no system record in the Wine report")
@@ -190,7 +189,6 @@ def compare_devman(fixture, wine_report):
     print("%d devices compared; of the %d driver file lists collected under Wine, %d differ beyond "
           "their service image file (Wine's setup library has none of the fixture's driver packages)"
           % (len(wine_devices), len(lists), sum(ours != theirs for ours, theirs in lists)))
-    return linux_devices, wine_devices
 
 
 def check_problems_named(fixture, report, problems):
