@@ -4,6 +4,8 @@
 // layer's own (platform/posix/src/cfgmgr_*.cpp); this file gives them the
 // machine they ask for. A fixture that cannot be loaded is said once on
 // standard error, and every entry point then fails.
+#include "tests/wine/cfgmgr32/fixture_machine.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -14,30 +16,30 @@
 #include "platform/posix/src/machine_access.h"
 #include "win32_api.h"
 
-namespace {
+namespace tov::wine_test {
 
-tov::machine::Machine* LoadOnce() {
+machine::Machine* FixtureMachine() {
   static std::once_flag once;
-  static std::unique_ptr<tov::machine::Machine> machine;
+  static std::unique_ptr<machine::Machine> fixture;
   std::call_once(once, [] {
     const char* path = std::getenv("TOV_MACHINE");
     std::string error = "TOV_MACHINE is not set";
-    auto loaded = std::make_unique<tov::machine::Machine>();
-    if (path != nullptr && *path != '\0' && tov::machine::LoadMachineFixture(path, *loaded, &error)) {
-      machine = std::move(loaded);
+    auto loaded = std::make_unique<machine::Machine>();
+    if (path != nullptr && *path != '\0' && machine::LoadMachineFixture(path, *loaded, &error)) {
+      fixture = std::move(loaded);
     } else {
       std::fprintf(stderr, "cfgmgr32 (test library): %s\n", error.c_str());
     }
   });
-  return machine.get();
+  return fixture.get();
 }
 
-}  // namespace
+}  // namespace tov::wine_test
 
 namespace tov::posix {
 
 machine::Machine* MachineFor(const char* operation) {
-  machine::Machine* m = LoadOnce();
+  machine::Machine* m = wine_test::FixtureMachine();
   if (m == nullptr) {
     SetLastError(ERROR_NOT_READY);
     return nullptr;
@@ -47,7 +49,7 @@ machine::Machine* MachineFor(const char* operation) {
 }
 
 UINT MachineAnsiCodePage() {
-  machine::Machine* m = LoadOnce();
+  machine::Machine* m = wine_test::FixtureMachine();
   return m == nullptr ? 0 : m->AnsiCodePage();
 }
 
