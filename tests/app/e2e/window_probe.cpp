@@ -9,11 +9,21 @@
 //                                                 prints the window; then, one line from stdin each:
 //                                                 opens its About box as the window menu does and
 //                                                 prints it, lets the run go on, closes the About box
+//   window_probe detail <stage text> <position>...
+//                                                 for each position, in turn: waits until the test
+//                                                 Configuration Manager library holds the program in
+//                                                 its detail pass (tests/wine/cfgmgr32/detail_hold.h)
+//                                                 and the progress window shows that stage with its
+//                                                 bar at the position, and prints the window; then
+//                                                 reads a line from stdin, "go on" or "clicked" (the
+//                                                 test clicked Skip: waits until the window took the
+//                                                 click), and lets the program go on
 //   window_probe host                             makes a window, prints its handle, and
 //                                                 serves it until stdin closes
 //
 // Commands that wait say "waiting" on stderr once they look for windows.
 #include <windows.h>
+#include <commctrl.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
@@ -41,11 +51,15 @@ std::string Quote(const std::string& text) {
   return out + "\"";
 }
 
+// A window's text in UTF-8, so that the JSON printed is UTF-8 whatever the
+// system's ANSI code page (device names of the fixtures are not all ASCII).
 std::string TextOf(HWND hwnd) {
-  char text[2048] = {};
-  SendMessageTimeoutA(hwnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_BLOCK,
-                      5000, nullptr);
-  return text;
+  wchar_t text[2048] = {};
+  SendMessageTimeoutW(hwnd, WM_GETTEXT, sizeof text / sizeof text[0], reinterpret_cast<LPARAM>(text),
+                      SMTO_BLOCK, 5000, nullptr);
+  char utf8[3 * 2048] = {};
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
+  return utf8;
 }
 
 std::string ClassOf(HWND hwnd) {
@@ -64,7 +78,8 @@ HWND WaitFor(const char* caption, DWORD timeout) {
   }
 }
 
-// Appends one control, as JSON, to the list at `param`.
+// Appends one control, as JSON, to the list at `param`: with its place on the
+// screen, and for a progress bar its position and range.
 BOOL CALLBACK AddControl(HWND hwnd, LPARAM param) {
   std::string& list = *reinterpret_cast<std::string*>(param);
   RECT rc = {};
@@ -76,7 +91,16 @@ BOOL CALLBACK AddControl(HWND hwnd, LPARAM param) {
                 IsWindowEnabled(hwnd) ? "true" : "false", rc.left, rc.top, rc.right, rc.bottom);
   if (!list.empty()) list += ", ";
   list += line;
-  list += "\"class\": " + Quote(ClassOf(hwnd)) + ", \"text\": " + Quote(TextOf(hwnd)) + "}";
+  std::string window_class = ClassOf(hwnd);
+  if (lstrcmpiA(window_class.c_str(), PROGRESS_CLASSA) == 0) {
+    DWORD_PTR pos = 0, high = 0;
+    SendMessageTimeoutA(hwnd, PBM_GETPOS, 0, 0, SMTO_BLOCK, 5000, &pos);
+    SendMessageTimeoutA(hwnd, PBM_GETRANGE, FALSE, 0, SMTO_BLOCK, 5000, &high);
+    std::snprintf(line, sizeof line, "\"pos\": %llu, \"high\": %llu, ", static_cast<unsigned long long>(pos),
+                  static_cast<unsigned long long>(high));
+    list += line;
+  }
+  list += "\"class\": " + Quote(window_class) + ", \"text\": " + Quote(TextOf(hwnd)) + "}";
   return TRUE;
 }
 
@@ -201,6 +225,84 @@ int About() {
   return 0;
 }
 
+// Waits until the window's thread has taken a click on `button`: the button
+// has the focus it takes on the press and no longer captures the mouse, as
+// after the release. The message sent then is answered only once the
+// release, and with it the button's notification, has been handled.
+bool WaitForClick(HWND window, HWND button) {
+  DWORD thread = GetWindowThreadProcessId(window, nullptr);
+  for (int waited = 0; waited < 120000; waited += 5) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (GetGUIThreadInfo(thread, &info) && info.hwndFocus == button && info.hwndCapture == nullptr) {
+      DWORD_PTR answer = 0;
+      return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &answer) != 0;
+    }
+    Sleep(5);
+  }
+  return false;
+}
+
+// Waits until the progress window shows `stage` with an item and its bar at
+// `position`, then has it paint what it shows; false when the window went
+// first or never showed it. The program is held, so what the window shows
+// comes to rest.
+bool WaitForDetail(HWND progress, const std::string& stage, DWORD_PTR position) {
+  for (int waited = 0; waited < 120000 && IsWindow(progress); waited += 5) {
+    DWORD_PTR pos = 0;
+    SendMessageTimeoutA(GetDlgItem(progress, 1000), PBM_GETPOS, 0, 0, SMTO_BLOCK, 5000, &pos);
+    if (TextOf(GetDlgItem(progress, 1001)) == stage && !TextOf(GetDlgItem(progress, 1002)).empty() &&
+        pos == position) {
+      RedrawWindow(progress, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      DWORD_PTR answer = 0;
+      return SendMessageTimeoutA(progress, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &answer) != 0;
+    }
+    Sleep(5);
+  }
+  return false;
+}
+
+int Detail(const std::string& stage, const std::vector<DWORD_PTR>& positions) {
+  HANDLE held = CreateEventA(nullptr, FALSE, FALSE, "tov-cfgmgr32-held");
+  HANDLE go = CreateEventA(nullptr, FALSE, FALSE, "tov-cfgmgr32-go");
+  if (held == nullptr || go == nullptr) return 1;
+  std::fprintf(stderr, "waiting\n");
+  std::fflush(stderr);
+  for (DWORD_PTR position : positions) {
+    if (WaitForSingleObject(held, 10 * 60 * 1000) != WAIT_OBJECT_0) {
+      std::fprintf(stderr, "window_probe: the program was not held at position %llu\n",
+                   static_cast<unsigned long long>(position));
+      return 1;
+    }
+    HWND progress = FindWindowA("#32770", "tov");
+    if (progress == nullptr || !WaitForDetail(progress, stage, position)) {
+      SetEvent(go);
+      std::fprintf(stderr, "window_probe: the progress window does not show position %llu\n",
+                   static_cast<unsigned long long>(position));
+      return 1;
+    }
+    HWND skip = GetDlgItem(progress, 1003);
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(progress, nullptr), &info) || info.hwndFocus == skip) {
+      SetEvent(go);
+      std::fprintf(stderr, "window_probe: Skip has the focus before any click\n");
+      return 1;
+    }
+    std::printf("%s\n", Describe(progress).c_str());
+    std::fflush(stdout);
+    char line[64] = {};
+    if (std::fgets(line, sizeof line, stdin) == nullptr) line[0] = '\0';
+    bool taken = std::string(line).rfind("clicked", 0) != 0 || WaitForClick(progress, skip);
+    SetEvent(go);
+    if (!taken) {
+      std::fprintf(stderr, "window_probe: the click on Skip was not taken\n");
+      return 1;
+    }
+  }
+  return 0;
+}
+
 int Post(const char* caption, UINT message, WPARAM wParam) {
   HWND dialog = WaitFor(caption, 10000);
   if (dialog == nullptr || !PostMessageA(dialog, message, wParam, 0)) {
@@ -246,7 +348,13 @@ int main(int argc, char** argv) {
                 static_cast<WPARAM>(std::strtoul(argv[4], nullptr, 0)));
   }
   if (command == "about") return About();
+  if (command == "detail" && argc >= 4) {
+    std::vector<DWORD_PTR> positions;
+    for (int i = 3; i < argc; ++i) positions.push_back(std::strtoul(argv[i], nullptr, 10));
+    return Detail(argv[2], positions);
+  }
   if (command == "host") return Host();
-  std::fprintf(stderr, "usage: window_probe show <caption> [<ms>] | post <caption> <msg> <wParam> | about | host\n");
+  std::fprintf(stderr, "usage: window_probe show <caption> [<ms>] | post <caption> <msg> <wParam> | about | "
+                       "detail <stage text> <position>... | host\n");
   return 2;
 }

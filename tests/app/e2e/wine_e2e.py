@@ -50,8 +50,10 @@ class Program:
     """A Windows program under Wine, its output lines collected as they come."""
 
     def __init__(self, *args, stdin=False):
+        # A byte that is no UTF-8 is shown escaped: it must not end the reading of the output.
         self.proc = subprocess.Popen([WINE_RUN, *args], stdin=subprocess.PIPE if stdin else subprocess.DEVNULL,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                     errors="backslashreplace")
         self.out, self.err = queue.Queue(), queue.Queue()
         for stream, lines in ((self.proc.stdout, self.out), (self.proc.stderr, self.err)):
             threading.Thread(target=lambda s=stream, q=lines: [q.put(l) for l in s], daemon=True).start()
