@@ -10,7 +10,10 @@ in tovdump's JSON, the one the Linux program writes for the same fixture.
 Scenarios: full_machine and missing_entry_points (fixtures of that name; the
 second lacks entry points, which its build of the library does not export),
 and generated (make_device_machine.py, about 2,000 devices with every
-resource type).
+resource type), where the test library holds the program twice in its detail
+pass (tests/wine/cfgmgr32/detail_hold.h): the progress window is read and
+photographed at both holds, and at the second the real Skip button is
+clicked, after which no later device may have its driver files.
 
 What may differ between the two reports, and how it is compared:
 - the system record is Wine's own computer, and not compared;
@@ -36,9 +39,10 @@ import sys
 import check_report
 import make_device_machine
 import wine_e2e
-from wine_e2e import Program, fail
+from wine_e2e import Program, control, fail, probe, screenshot
 
 FIXTURES = os.environ["TOV_FIXTURES"]
+DETAIL_STAGE = "Collecting detailed Device Manager information..."
 STATUS_SKIPPED = 77
 
 
@@ -120,12 +124,13 @@ def devman(report):
     return json.loads(dump)["streams"]["DevMan"]["record"]
 
 
-def linux_devman(fixture, windows_dir):
+def linux_devman(fixture, windows_dir=None):
     """The DevMan record the Linux program writes for the fixture, given the
-    Windows directory of Wine's system."""
+    Windows directory of Wine's system (or the fixture's own)."""
     machine = json.loads(json.dumps(fixture))
-    machine.setdefault("computer", {})["windowsDirectory"] = windows_dir
-    machine.setdefault("environment", {}).update(SystemRoot=windows_dir, windir=windows_dir)
+    if windows_dir is not None:
+        machine.setdefault("computer", {})["windowsDirectory"] = windows_dir
+        machine.setdefault("environment", {}).update(SystemRoot=windows_dir, windir=windows_dir)
     with open("linux_machine.json", "w", encoding="utf-8") as out:
         json.dump(machine, out, ensure_ascii=False)
     done = subprocess.run([native("TOV_NATIVE_TOV"), "linux.dat"], capture_output=True, timeout=600,
@@ -170,7 +175,8 @@ def differences(a, b, path=""):
 
 
 def compare_devman(fixture, wine_report):
-    """Compares the Wine report's DevMan with the Linux program's."""
+    """Compares the Wine report's DevMan with the Linux program's; returns the
+    devices of both, Linux's first, in pre-order."""
     wine = devman(wine_report)
     if wine["system_info"] is None:
         fail("no system record in the Wine report")
@@ -189,6 +195,7 @@ def compare_devman(fixture, wine_report):
     print("%d devices compared; of the %d driver file lists collected under Wine, %d differ beyond "
           "their service image file (Wine's setup library has none of the fixture's driver packages)"
           % (len(wine_devices), len(lists), sum(ours != theirs for ours, theirs in lists)))
+    return linux_devices, wine_devices
 
 
 def check_problems_named(fixture, report, problems):
@@ -222,16 +229,67 @@ def missing_entry_points():
     run_fixture("missing_entry_points")
 
 
+def caption(device, index):
+    """What the progress window names a device by: the first, the root,
+    "Root"; the others their description, else their friendly name."""
+    return "Root" if index == 0 else device["device_desc"] or device["friendly_name"]
+
+
+def held_progress(watcher, name, index, device):
+    """The progress window as the probe reads it while the program is held
+    in the detail pass at device `index`, with a picture of it: the stage,
+    the device's name and the bar at the device's place in the pass."""
+    window = watcher.json(limit=1500)
+    bar = control(window, 1000)
+    if (control(window, 1001)["text"] != DETAIL_STAGE or control(window, 1002)["text"] != caption(device, index)
+            or bar["pos"] != index + 1 or not 0 < bar["pos"] < bar["high"]):
+        fail("progress window held at device %d (%s): %s" % (index + 1, device["device_id"], window))
+    screenshot(name, window)
+    return window
+
+
+def click(window, control_id):
+    left, top, right, bottom = control(window, control_id)["rect"]
+    subprocess.run(["xdotool", "mousemove", "--sync", str((left + right) // 2), str((top + bottom) // 2),
+                    "click", "1"], check=True, timeout=60)
+
+
 def generated():
     fixture = make_device_machine.device_machine()
     with open("machine.json", "w", encoding="utf-8") as out:
         json.dump(fixture, out, ensure_ascii=False)
+    # The devices in the order of the detail pass, as the Linux program
+    # collects them; the program is held a third and two thirds of the way.
+    order = devices(linux_devman(fixture))
+    first, second = len(order) // 3, 2 * len(order) // 3
+    if not any(d["driver_files"] for d in order[second + 1:]):
+        fail("no device after the second hold has driver files: Skip would show nothing")
     with OwnPrefix():
         exe = prepare(fixture, "machine.json")
+        os.environ["TOV_CFGMGR32_HOLD"] = "%s;%s" % (order[first]["device_id"], order[second]["device_id"])
+        watcher = probe("detail", DETAIL_STAGE, str(first + 1), str(second + 1), stdin=True)
         tov = Program(exe, "wine.dat")
+        held_progress(watcher, "detail_pass", first, order[first])
+        watcher.say("go on")
+        window = held_progress(watcher, "detail_pass_later", second, order[second])
+        click(window, 1003)
+        watcher.say("clicked")
+        if watcher.wait(limit=600) != 0:
+            fail("the probe failed: %s" % list(watcher.err.queue))
         if tov.wait(limit=1500) != 0:
             fail("exit status %d" % tov.proc.returncode)
-    compare_devman(fixture, "wine.dat")
+    linux_devices, wine_devices = compare_devman(fixture, "wine.dat")
+    # Skip was clicked while the program was held in the step of device
+    # `second`: that step ended, and no later one ran.
+    left_out = [d["device_id"] for d, ours in zip(wine_devices[:second + 1], linux_devices)
+                if bool(d["driver_files"]) != bool(ours["driver_files"])]
+    if left_out:
+        fail("devices without driver files before Skip: %s" % left_out[:5])
+    after = [d["device_id"] for d in wine_devices[second + 1:] if d["driver_files"]]
+    if after:
+        fail("devices with driver files after Skip: %s" % after[:5])
+    print("Skip at device %d of %d: the detail pass stopped after it"
+          % (second + 1, len(wine_devices)))
     check_problems_named(fixture, "wine.dat", make_device_machine.problem_devices(fixture))
 
 
