@@ -32,6 +32,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/wine/cfgmgr32/detail_hold.h"
+
 namespace {
 
 std::string Quote(const std::string& text) {
@@ -78,6 +80,20 @@ HWND WaitFor(const char* caption, DWORD timeout) {
   }
 }
 
+// A progress bar's position.
+DWORD_PTR BarPosition(HWND bar) {
+  DWORD_PTR pos = 0;
+  SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_BLOCK, 5000, &pos);
+  return pos;
+}
+
+// The window that has the keyboard focus in `window`'s thread, or null.
+HWND FocusOf(HWND window) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
 // Appends one control, as JSON, to the list at `param`: with its place on the
 // screen, and for a progress bar its position and range.
 BOOL CALLBACK AddControl(HWND hwnd, LPARAM param) {
@@ -93,8 +109,7 @@ BOOL CALLBACK AddControl(HWND hwnd, LPARAM param) {
   list += line;
   std::string window_class = ClassOf(hwnd);
   if (lstrcmpiA(window_class.c_str(), PROGRESS_CLASSA) == 0) {
-    DWORD_PTR pos = 0, high = 0;
-    SendMessageTimeoutA(hwnd, PBM_GETPOS, 0, 0, SMTO_BLOCK, 5000, &pos);
+    DWORD_PTR pos = BarPosition(hwnd), high = 0;
     SendMessageTimeoutA(hwnd, PBM_GETRANGE, FALSE, 0, SMTO_BLOCK, 5000, &high);
     std::snprintf(line, sizeof line, "\"pos\": %llu, \"high\": %llu, ", static_cast<unsigned long long>(pos),
                   static_cast<unsigned long long>(high));
@@ -249,10 +264,8 @@ bool WaitForClick(HWND window, HWND button) {
 // comes to rest.
 bool WaitForDetail(HWND progress, const std::string& stage, DWORD_PTR position) {
   for (int waited = 0; waited < 120000 && IsWindow(progress); waited += 5) {
-    DWORD_PTR pos = 0;
-    SendMessageTimeoutA(GetDlgItem(progress, 1000), PBM_GETPOS, 0, 0, SMTO_BLOCK, 5000, &pos);
     if (TextOf(GetDlgItem(progress, 1001)) == stage && !TextOf(GetDlgItem(progress, 1002)).empty() &&
-        pos == position) {
+        BarPosition(GetDlgItem(progress, 1000)) == position) {
       RedrawWindow(progress, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
       DWORD_PTR answer = 0;
       return SendMessageTimeoutA(progress, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &answer) != 0;
@@ -263,8 +276,8 @@ bool WaitForDetail(HWND progress, const std::string& stage, DWORD_PTR position) 
 }
 
 int Detail(const std::string& stage, const std::vector<DWORD_PTR>& positions) {
-  HANDLE held = CreateEventA(nullptr, FALSE, FALSE, "tov-cfgmgr32-held");
-  HANDLE go = CreateEventA(nullptr, FALSE, FALSE, "tov-cfgmgr32-go");
+  HANDLE held = CreateEventA(nullptr, FALSE, FALSE, tov::wine_test::kHeldEvent);
+  HANDLE go = CreateEventA(nullptr, FALSE, FALSE, tov::wine_test::kGoEvent);
   if (held == nullptr || go == nullptr) return 1;
   std::fprintf(stderr, "waiting\n");
   std::fflush(stderr);
@@ -282,9 +295,7 @@ int Detail(const std::string& stage, const std::vector<DWORD_PTR>& positions) {
       return 1;
     }
     HWND skip = GetDlgItem(progress, 1003);
-    GUITHREADINFO info = {};
-    info.cbSize = sizeof info;
-    if (!GetGUIThreadInfo(GetWindowThreadProcessId(progress, nullptr), &info) || info.hwndFocus == skip) {
+    if (FocusOf(progress) == skip) {
       SetEvent(go);
       std::fprintf(stderr, "window_probe: Skip has the focus before any click\n");
       return 1;

@@ -12,6 +12,10 @@
 
 namespace tov::wine_test {
 
+/// The named events of a hold, for the library and the test's window probe.
+inline constexpr char kHeldEvent[] = "tov-cfgmgr32-held";
+inline constexpr char kGoEvent[] = "tov-cfgmgr32-go";
+
 /// Holds the calling thread until the test lets it go, as above.
 void HoldCaller();
 

@@ -8,8 +8,8 @@ namespace tov::wine_test {
 
 void HoldCaller() {
   constexpr DWORD kLimitMs = 10 * 60 * 1000;
-  HANDLE held = CreateEventA(nullptr, FALSE, FALSE, "tov-cfgmgr32-held");
-  HANDLE go = CreateEventA(nullptr, FALSE, FALSE, "tov-cfgmgr32-go");
+  HANDLE held = CreateEventA(nullptr, FALSE, FALSE, kHeldEvent);
+  HANDLE go = CreateEventA(nullptr, FALSE, FALSE, kGoEvent);
   if (held != nullptr && go != nullptr) {
     SetEvent(held);
     WaitForSingleObject(go, kLimitMs);
